@@ -1,0 +1,23 @@
+# Installs the library, its header, a pkg-config file and a CMake package config.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS velnor EXPORT velnorTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+install(EXPORT velnorTargets NAMESPACE velnor::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velnor)
+
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/velnorConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/velnorConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velnor)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/velnorConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/velnorConfig.cmake
+              ${PROJECT_BINARY_DIR}/velnorConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velnor)
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/velnor.pc.in ${PROJECT_BINARY_DIR}/velnor.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/velnor.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

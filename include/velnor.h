@@ -1,0 +1,111 @@
+/*
+ * velnor: a driver library for thermal label printers.
+ *
+ * Conventions
+ * - Result codes: 0 is success, every failure is a negative code listed with its function.
+ *   (VLN_OpenPrinter returns a handle value, VLN_ClosePrinter a success flag, ClosePort nothing.)
+ * - The last-error cell: check codes and append-failure codes are stored in a library-wide cell
+ *   that GetErrState reads; a success leaves it as it was (Pulse and the TrueType text path also
+ *   store 0; ClosePort stores -1). A not-open code is never stored.
+ * - Argument kinds: int is a signed 32-bit number, unsigned an unsigned 32-bit number (a negative
+ *   value arrives as a very large one), char one 8-bit character by value, const char* a
+ *   zero-terminated 8-bit text, const void* raw bytes whose count another argument gives.
+ * - Every command function appends one line of the printer's command language to the spool file
+ *   "velnortemp.prn" in the current directory; VLN_PrintLabel submits that file to the printer.
+ * - One printer at a time, one thread at a time: the port state is process-wide and unlocked.
+ */
+#ifndef VELNOR_H_
+#define VELNOR_H_
+
+#define VELNOR_VERSION_MAJOR 2
+#define VELNOR_VERSION_MINOR 0
+#define VELNOR_VERSION_PATCH 0
+#define VELNOR_VERSION_BUILD 1
+#define VELNOR_VERSION_STRING "2.0.0.1"
+
+#if defined(_WIN32)
+#if defined(VELNOR_BUILDING)
+#define VLN_API __declspec(dllexport)
+#elif defined(VELNOR_STATIC)
+#define VLN_API
+#else
+#define VLN_API __declspec(dllimport)
+#endif
+#if defined(_M_IX86) || defined(__i386__)
+#define VLN_CALL __stdcall
+#else
+#define VLN_CALL
+#endif
+#else
+#if defined(VELNOR_BUILDING)
+#define VLN_API __attribute__((visibility("default")))
+#else
+#define VLN_API
+#endif
+#define VLN_CALL
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Error state ------------------------------------------------------------------------- */
+
+/* The value of the last-error cell: 0 before any failure. Runs at any time; changes nothing. */
+VLN_API int VLN_CALL GetErrState(void);
+
+/* ---- Opening and closing the printer ----------------------------------------------------- */
+
+/*
+ * Allocates the two work buffers and opens the named printer.
+ * Linux printer names: "file:PATH" is a file printer that appends every submitted document to
+ * PATH (PATH's directory must exist and be writable).
+ * Returns 0; -4000 a printer is already open (box 1); -1019 / -1021 the first / second buffer
+ * cannot be allocated (ClosePort then runs: -1 is stored); -2992 the printer cannot be opened
+ * (boxes 3 and 2; a null name is such a printer). Buffers left by an earlier -2992, or after
+ * VLN_ClosePrinter alone, are released and allocated anew, never leaked.
+ */
+VLN_API int VLN_CALL OpenPort(const char* name);
+
+/*
+ * Stores -1, releases the buffers, closes a spool file that is still open and deletes it,
+ * closes the printer (box 4 when the spooler refuses, as it does when none is open) and marks
+ * the port closed. Safe to call in any state.
+ */
+VLN_API void VLN_CALL ClosePort(void);
+
+/*
+ * Opens the printer's spooler handle only (no buffers). Returns the port handle value, never 0
+ * and never -1, or 0 on failure (box 3). A printer that is already open is closed first.
+ * On a 64-bit platform the returned value stands for the handle; the handle itself is kept whole
+ * inside the library.
+ */
+VLN_API int VLN_CALL VLN_OpenPrinter(const char* name);
+
+/* Closes the printer handle. Non-zero when the spooler closed it, 0 when it refused (box 4). */
+VLN_API int VLN_CALL VLN_ClosePrinter(void);
+
+/* ---- Spool file and submission ----------------------------------------------------------- */
+
+/*
+ * Starts a new spool file holding "N\r\n" (an earlier one still open is closed first).
+ * Returns 0; -3201 port not open; -2899 the spool file cannot be created, also when the current
+ * directory is too long for the 260-byte spool path (stored); -3047 "N\r\n" cannot be written
+ * (stored).
+ */
+VLN_API int VLN_CALL VLN_ClearBuffer(void);
+
+/*
+ * Closes the spool file and submits it to the printer as one RAW document "My PrintJob" of one
+ * page. Returns 0; -2891 no memory for the job (ClosePort runs: -1 is stored); -2893 no printer
+ * open; -2894 the spooler refused to end the document; -2895 the spooler refused the bytes (the
+ * document is aborted); -2896 the spooler refused to start the document; -2897 the spool file
+ * cannot be opened or read back whole (stored; nothing is submitted).
+ */
+VLN_API int VLN_CALL VLN_WritePrinter(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELNOR_H_ */

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The whole test suite on a fresh Debian machine: installs what is missing, then builds and
+# runs every test twice, in a plain build and under AddressSanitizer + UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+jobs=$(nproc)
+
+scripts/build.sh build/plain -DVELNOR_BUILD_BENCH=ON
+(cd build/plain && ctest --output-on-failure --parallel "$jobs")
+
+scripts/build.sh build/sanitize -DVELNOR_SANITIZE=ON
+(cd build/sanitize &&
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --output-on-failure --parallel "$jobs")

@@ -1,0 +1,100 @@
+#include "platform/posix/posix_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace velnor::platform::posix {
+
+std::size_t write_all(int fd, const void* data, std::size_t count) {
+  const char* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+std::uint32_t PosixFiles::current_directory(char* buffer, std::uint32_t size) {
+  char* path = ::getcwd(nullptr, 0);
+  if (path == nullptr) return 0;
+  const std::size_t length = std::strlen(path);
+  std::uint32_t result = 0;
+  if (length + 1 > size) {
+    result = static_cast<std::uint32_t>(length + 1);
+  } else {
+    std::memcpy(buffer, path, length + 1);
+    result = static_cast<std::uint32_t>(length);
+  }
+  std::free(path);
+  return result;
+}
+
+FileHandle PosixFiles::create(const char* path) {
+  if (path == nullptr) return kInvalidFile;
+  const int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return fd < 0 ? kInvalidFile : fd;
+}
+
+bool PosixFiles::write(FileHandle file, const void* data, std::uint32_t count,
+                       std::uint32_t* written) {
+  *written = 0;
+  if (file < 0) return false;
+  const std::size_t done = write_all(static_cast<int>(file), data, count);
+  *written = static_cast<std::uint32_t>(done);
+  return done == count;
+}
+
+bool PosixFiles::close(FileHandle file) { return file >= 0 && ::close(static_cast<int>(file)) == 0; }
+
+bool PosixFiles::remove(const char* path) {
+  return path != nullptr && path[0] != '\0' && ::unlink(path) == 0;
+}
+
+FileHandle PosixFiles::open(const char* path, OpenMode mode) {
+  if (path == nullptr) return kInvalidFile;
+  // POSIX has no share modes: the exclusive read is an ordinary read here.
+  const int flags = mode == OpenMode::kCreateWrite ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC
+                                                   : O_RDONLY | O_CLOEXEC;
+  const int fd = ::open(path, flags, 0666);
+  if (fd < 0) return kInvalidFile;
+  struct stat info;
+  if (mode != OpenMode::kCreateWrite && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+    ::close(fd);
+    return kInvalidFile;
+  }
+  return fd;
+}
+
+std::int64_t PosixFiles::length(FileHandle file) {
+  struct stat info;
+  if (file < 0 || ::fstat(static_cast<int>(file), &info) != 0) return -1;
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+std::int64_t PosixFiles::read(FileHandle file, void* buffer, std::uint32_t count) {
+  if (file < 0) return -1;
+  for (;;) {
+    const ssize_t n = ::read(static_cast<int>(file), buffer, count);
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? -1 : static_cast<std::int64_t>(n);
+  }
+}
+
+bool PosixFiles::flush(FileHandle file) { return file >= 0 && ::fsync(static_cast<int>(file)) == 0; }
+
+RenameResult PosixFiles::rename(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) return RenameResult::kFailed;
+  if (std::rename(from, to) == 0) return RenameResult::kOk;
+  return errno == EXDEV ? RenameResult::kCrossDevice : RenameResult::kFailed;
+}
+
+}  // namespace velnor::platform::posix

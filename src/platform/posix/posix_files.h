@@ -1,0 +1,30 @@
+// POSIX files: the file services on open/read/write/close/unlink/rename/getcwd.
+#ifndef VELNOR_PLATFORM_POSIX_POSIX_FILES_H_
+#define VELNOR_PLATFORM_POSIX_POSIX_FILES_H_
+
+#include "platform/platform.h"
+
+namespace velnor::platform::posix {
+
+class PosixFiles : public Files {
+ public:
+  std::uint32_t current_directory(char* buffer, std::uint32_t size) override;
+  FileHandle create(const char* path) override;
+  bool write(FileHandle file, const void* data, std::uint32_t count,
+             std::uint32_t* written) override;
+  bool close(FileHandle file) override;
+  bool remove(const char* path) override;
+  FileHandle open(const char* path, OpenMode mode) override;
+  std::int64_t length(FileHandle file) override;
+  std::int64_t read(FileHandle file, void* buffer, std::uint32_t count) override;
+  bool flush(FileHandle file) override;
+  RenameResult rename(const char* from, const char* to) override;
+};
+
+// Writes all count bytes to fd, retrying short writes and interruptions. Returns the count
+// written, which is less than count only on an error.
+std::size_t write_all(int fd, const void* data, std::size_t count);
+
+}  // namespace velnor::platform::posix
+
+#endif  // VELNOR_PLATFORM_POSIX_POSIX_FILES_H_

@@ -1,0 +1,67 @@
+#include "port/command_frame.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace velnor::port {
+
+Outcome CommandText::format(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list measure;
+  va_copy(measure, args);
+  const int needed = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (needed < 0 || static_cast<unsigned>(needed) >= kBufferSize) {
+    va_end(args);
+    buffer_[0] = '\0';
+    return Outcome::too_long();
+  }
+  std::vsnprintf(buffer_, kBufferSize, format, args);
+  va_end(args);
+  return Outcome::append();
+}
+
+Outcome CommandText::add(const char* text) {
+  const std::size_t used = length();
+  const std::size_t extra = std::strlen(text);
+  if (used + extra >= kBufferSize) {
+    buffer_[0] = '\0';
+    return Outcome::too_long();
+  }
+  std::memcpy(buffer_ + used, text, extra + 1);
+  return Outcome::append();
+}
+
+std::size_t CommandText::length() const { return std::strlen(buffer_); }
+
+bool begin_command_without_open_test() {
+  PortState& port = state();
+  if (port.work == nullptr) return false;
+  port.pending = 0;
+  port.work[0] = '\0';
+  return true;
+}
+
+bool begin_command() { return !not_open() && begin_command_without_open_test(); }
+
+int finish_command(const Outcome& outcome, int append_failure_code) {
+  PortState& port = state();
+  if (outcome.refused()) {
+    store(outcome.code());
+    return outcome.code();
+  }
+  if (outcome.is_too_long()) {
+    store(append_failure_code);
+    return append_failure_code;
+  }
+  port.pending = static_cast<std::uint32_t>(std::strlen(port.work));
+  if (append() < 0) {
+    store(append_failure_code);
+    return append_failure_code;
+  }
+  return 0;
+}
+
+}  // namespace velnor::port

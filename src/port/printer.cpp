@@ -1,0 +1,95 @@
+// Opening and closing the printer: OpenPort, ClosePort, VLN_OpenPrinter, VLN_ClosePrinter.
+#include <cstring>
+
+#include "port/message_boxes.h"
+#include "port/port_state.h"
+#include "port/transport_codes.h"
+#include "velnor.h"
+
+namespace velnor::port {
+namespace {
+
+void release_buffers() {
+  PortState& port = state();
+  platform::Memory& memory = platform::platform().memory;
+  memory.release(port.work);
+  port.work = nullptr;
+  memory.release(port.second);
+  port.second = nullptr;
+}
+
+}  // namespace
+}  // namespace velnor::port
+
+using namespace velnor::port;
+
+extern "C" {
+
+VLN_API int VLN_CALL GetErrState(void) { return state().last_error; }
+
+VLN_API int VLN_CALL OpenPort(const char* name) {
+  PortState& port = state();
+  if (port.printer_handle != 0) {
+    show_box(kBoxAlreadyOpen);
+    return kAlreadyOpen;
+  }
+  // Buffers left by a failed opening or by VLN_ClosePrinter alone are replaced, not leaked.
+  release_buffers();
+  velnor::platform::Memory& memory = velnor::platform::platform().memory;
+  port.work = static_cast<char*>(memory.allocate(kBufferSize));
+  if (port.work == nullptr) {
+    ClosePort();
+    return kNoWorkBuffer;
+  }
+  std::memset(port.work, 0, kBufferSize);
+  port.second = static_cast<char*>(memory.allocate(kBufferSize));
+  if (port.second == nullptr) {
+    ClosePort();
+    return kNoSecondBuffer;
+  }
+  if (VLN_OpenPrinter(name) == 0) {
+    show_box(kBoxNotInstalled);
+    return kPrinterNotOpened;
+  }
+  port.port_handle = port.printer_handle;
+  return 0;
+}
+
+VLN_API void VLN_CALL ClosePort(void) {
+  PortState& port = state();
+  store(kPortClosed);
+  release_buffers();
+  // An open spool file is closed first so that the delete can take it on every platform.
+  close_spool_file();
+  velnor::platform::platform().files.remove(port.spool_path);
+  VLN_ClosePrinter();
+  port.port_handle = kNoPort;
+}
+
+VLN_API int VLN_CALL VLN_OpenPrinter(const char* name) {
+  PortState& port = state();
+  velnor::platform::Spooler& spooler = velnor::platform::platform().spooler;
+  // A printer opened before is released, not left open behind the new handle.
+  if (port.printer_handle != 0) {
+    spooler.close_printer(port.printer_handle);
+    port.printer_handle = 0;
+  }
+  velnor::platform::PrinterHandle handle = 0;
+  if (name == nullptr || !spooler.open_printer(name, &handle) || handle == 0) {
+    show_box(kBoxOpenFailed);
+    return 0;
+  }
+  port.printer_handle = handle;
+  port.port_handle = handle;
+  return handle_value(handle);
+}
+
+VLN_API int VLN_CALL VLN_ClosePrinter(void) {
+  PortState& port = state();
+  const bool closed = velnor::platform::platform().spooler.close_printer(port.printer_handle);
+  if (!closed) show_box(kBoxCloseFailed);
+  port.printer_handle = 0;
+  return closed ? 1 : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,65 @@
+// Fault injection for the fake platform: every call of the fake passes through step(), so a
+// countdown reaches every call site.
+#ifndef VELNOR_TESTS_SUPPORT_FAULTS_H_
+#define VELNOR_TESTS_SUPPORT_FAULTS_H_
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace velnor::testing {
+
+enum class Call : std::uint8_t {
+  // files
+  kCurrentDirectory, kCreate, kWrite, kClose, kRemove, kOpen, kLength, kRead, kFlush, kRename,
+  // spooler
+  kOpenPrinter, kClosePrinter, kStartDoc, kStartPage, kWritePrinter, kEndPage, kEndDoc, kAbortDoc,
+  // serial line
+  kSetCommState,
+  // text device
+  kCreateFont, kStockFont, kCreateDc, kCreateCompatibleDc, kSelectObject, kTextExtent,
+  kCreateBitmap, kSetBitmapBits, kBitmapSize, kTextOut, kGetBitmapBits, kDeleteObject, kDeleteDc,
+  // memory
+  kAllocate,
+  kCount
+};
+
+const char* call_name(Call call);
+
+class Faults {
+ public:
+  // Arms a failure of the nth counted call from now (1 = the next one).
+  void fail_nth(long n);
+  void fail_next() { fail_nth(1); }
+  // Arms a failure of every counted call from the nth on.
+  void fail_from(long n);
+  // Counts only these calls from now on; the default counts every call.
+  void only(std::initializer_list<Call> calls);
+  // Disarms and counts every call again.
+  void clear();
+
+  // Counted calls since the last arming.
+  long counted() const { return counted_; }
+  // Whether any call failed by injection since the last arming.
+  bool injected() const { return injected_; }
+  // The names of every call made, in order (for order checks and failure messages).
+  const std::vector<std::string>& log() const { return log_; }
+  void clear_log() { log_.clear(); }
+
+  // Records the call; true when it must fail.
+  bool step(Call call);
+
+ private:
+  bool counts(Call call) const;
+  long fail_at_ = 0;
+  bool from_on_ = false;
+  long counted_ = 0;
+  bool injected_ = false;
+  std::uint64_t mask_ = ~std::uint64_t{0};
+  std::vector<std::string> log_;
+};
+
+}  // namespace velnor::testing
+
+#endif  // VELNOR_TESTS_SUPPORT_FAULTS_H_

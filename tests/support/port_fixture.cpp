@@ -1,0 +1,107 @@
+#include "support/port_fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "port/port_state.h"
+#include "velnor.h"
+
+namespace velnor::testing {
+
+std::string escaped(std::string_view bytes) {
+  std::string out = "\"";
+  for (unsigned char c : bytes) {
+    switch (c) {
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (c < 0x20 || c >= 0x7F) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\x%02X", c);
+          out += hex;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool file_exists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") +
+                        "/velnor-test-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void reset_port_state() {
+  port::PortState& port = port::state();
+  std::free(port.work);
+  std::free(port.second);
+  if (port.spool_file != platform::kInvalidFile) ::close(static_cast<int>(port.spool_file));
+  port = port::PortState{};
+}
+
+PortTest::PortTest() : scope_(fake_.platform()) {}
+
+void PortTest::SetUp() {
+  reset_port_state();
+  fake_.files().set_current_directory(dir_.path());
+}
+
+void PortTest::TearDown() {
+  fake_.faults().clear();
+  ClosePort();
+  expect_nothing_left_open();
+  port::state().last_error = 0;
+}
+
+void PortTest::open_label() {
+  ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
+  ASSERT_EQ(VLN_ClearBuffer(), 0);
+  mark();
+}
+
+void PortTest::expect_nothing_left_open() {
+  EXPECT_EQ(fake_.files().open_handles(), 0u) << "files left open";
+  EXPECT_EQ(fake_.spooler().open_printers(), 0u) << "printers left open";
+  EXPECT_EQ(fake_.spooler().documents_in_progress(), 0u) << "documents left started";
+  EXPECT_EQ(fake_.memory().live_blocks(), 0u) << "allocations not released";
+  EXPECT_EQ(fake_.text().live_objects(), 0u) << "GDI objects not released";
+  EXPECT_EQ(fake_.text().violations(), 0) << "objects deleted while selected";
+}
+
+}  // namespace velnor::testing
