@@ -49,12 +49,12 @@
 extern "C" {
 #endif
 
-/* ---- Error state ------------------------------------------------------------------------- */
+/* ---- Error state ----------------------------------------------------------------------------- */
 
 /* The value of the last-error cell: 0 before any failure. Runs at any time; changes nothing. */
 VLN_API int VLN_CALL GetErrState(void);
 
-/* ---- Opening and closing the printer ----------------------------------------------------- */
+/* ---- Opening and closing the printer --------------------------------------------------------- */
 
 /*
  * Allocates the two work buffers and opens the named printer.
@@ -85,7 +85,7 @@ VLN_API int VLN_CALL VLN_OpenPrinter(const char* name);
 /* Closes the printer handle. Non-zero when the spooler closed it, 0 when it refused (box 4). */
 VLN_API int VLN_CALL VLN_ClosePrinter(void);
 
-/* ---- Spool file and submission ----------------------------------------------------------- */
+/* ---- Spool file and submission --------------------------------------------------------------- */
 
 /*
  * Starts a new spool file holding "N\r\n" (an earlier one still open is closed first).
@@ -103,6 +103,50 @@ VLN_API int VLN_CALL VLN_ClearBuffer(void);
  * cannot be opened or read back whole (stored; nothing is submitted).
  */
 VLN_API int VLN_CALL VLN_WritePrinter(void);
+
+/* ---- Raw passthrough ------------------------------------------------------------------------- */
+
+/* (end of raw passthrough) */
+
+/* ---- Serial line settings -------------------------------------------------------------------- */
+
+/* (end of serial line settings) */
+
+/* ---- Text and barcodes ----------------------------------------------------------------------- */
+
+/* (end of text and barcodes) */
+
+/* ---- Lines, boxes and raw bitmaps ------------------------------------------------------------ */
+
+/* (end of lines, boxes and raw bitmaps) */
+
+/* ---- Label geometry and printer settings ----------------------------------------------------- */
+
+/* (end of label geometry and printer settings) */
+
+/* ---- Printer control, queries and fonts ------------------------------------------------------ */
+
+/* (end of printer control, queries and fonts) */
+
+/* ---- Print commands -------------------------------------------------------------------------- */
+
+/* (end of print commands) */
+
+/* ---- Forms, counters and variables ----------------------------------------------------------- */
+
+/* (end of forms, counters and variables) */
+
+/* ---- Stored PCX graphics --------------------------------------------------------------------- */
+
+/* (end of stored pcx graphics) */
+
+/* ---- TrueType text as graphics --------------------------------------------------------------- */
+
+/* (end of truetype text as graphics) */
+
+/* ---- Print files ----------------------------------------------------------------------------- */
+
+/* (end of print files) */
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,29 @@
+// The PCX encoder and the transfer of a one-bit bitmap to the printer as a stored graphic.
+#ifndef VELNOR_TRUETYPE_PCX_H_
+#define VELNOR_TRUETYPE_PCX_H_
+
+#include <cstdint>
+
+namespace velnor::truetype {
+
+// A one-bit bitmap: lines top first, width / 8 bytes each, most significant bit leftmost,
+// 1 white, 0 black.
+struct BitmapDescription {
+  std::int32_t width;
+  std::int32_t height;
+  std::uint16_t bits_per_pixel;
+};
+
+// Run-length encodes one line of length bytes (at least 1) into destination, which holds at
+// least 2 × length bytes. Returns the count of bytes written.
+int PcxEncodeLine(unsigned char* destination, const unsigned char* source, int length);
+
+// Writes the bitmap as the temporary PCX file "velnor.pcx" in the current directory, deletes
+// any stored graphic of that name, downloads the file under name and deletes the file.
+// Returns 0 or a negative code; stores it in the last-error cell (0 included) except -3248.
+int PcxGraphicsDownloadBitmap(const BitmapDescription& description, const unsigned char* pixels,
+                              const char* name);
+
+}  // namespace velnor::truetype
+
+#endif  // VELNOR_TRUETYPE_PCX_H_
