@@ -1,1 +1,83 @@
+// The real Linux platform: POSIX files in the current directory and the file printer.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/port_fixture.h"
+#include "velnor.h"
+
+namespace velnor::testing {
+namespace {
+
+// Runs in a temporary current directory on the build's own platform.
+class FilePrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_port_state();
+    char* previous = ::getcwd(nullptr, 0);
+    ASSERT_NE(previous, nullptr);
+    previous_ = previous;
+    std::free(previous);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  }
+  void TearDown() override {
+    ::testing::internal::CaptureStderr();
+    ClosePort();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(::chdir(previous_.c_str()), 0);
+  }
+  std::string printer_name() const { return "file:" + printer_file(); }
+  std::string printer_file() const { return dir_.file("printer.out"); }
+
+  TempDir dir_;
+  std::string previous_;
+};
+
+TEST_F(FilePrinterTest, EachSubmissionIsAppendedToThePrinterFile) {
+  ASSERT_EQ(OpenPort(printer_name().c_str()), 0);
+  ASSERT_EQ(VLN_ClearBuffer(), 0);
+  EXPECT_EQ(escaped(read_file(dir_.file("velnortemp.prn"))), escaped("N\r\n"));
+  ASSERT_EQ(VLN_WritePrinter(), 0);
+  EXPECT_EQ(escaped(read_file(printer_file())), escaped("N\r\n"));
+  ASSERT_EQ(VLN_WritePrinter(), 0);
+  EXPECT_EQ(escaped(read_file(printer_file())), escaped("N\r\nN\r\n"));
+  ClosePort();
+  EXPECT_FALSE(file_exists(dir_.file("velnortemp.prn")));
+  EXPECT_EQ(escaped(read_file(printer_file())), escaped("N\r\nN\r\n"));
+}
+
+TEST_F(FilePrinterTest, ExistingPrinterFileKeepsItsContent) {
+  write_file(printer_file(), "before\n");
+  ASSERT_EQ(OpenPort(printer_name().c_str()), 0);
+  ASSERT_EQ(VLN_ClearBuffer(), 0);
+  ASSERT_EQ(VLN_WritePrinter(), 0);
+  EXPECT_EQ(escaped(read_file(printer_file())), escaped("before\nN\r\n"));
+}
+
+TEST_F(FilePrinterTest, UnopenablePrinterShowsBoxesOnStderr) {
+  for (const std::string& name : {std::string("file:") + dir_.file("missing/dir/out.prn"),
+                                 std::string("file:"), std::string("not a printer name")}) {
+    SCOPED_TRACE(name);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(OpenPort(name.c_str()), -2992);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "\xE6\x89\x93\xE5\xBC\x80\xE6\x89\x93\xE5\x8D\xB0\xE6\x9C\xBA\xE5\x87\xBA\xE9\x94\x99"
+              "\xEF\xBC\x81\n"
+              "\xE8\xAF\xB7\xE6\xA3\x80\xE6\x9F\xA5\xE6\x89\x93\xE5\x8D\xB0\xE6\x9C\xBA\xE6\x98\xAF"
+              "\xE5\x90\xA6\xE5\xAE\x89\xE8\xA3\x85\xE6\xAD\xA3\xE5\xB8\xB8\xEF\xBC\x81\n");
+    EXPECT_EQ(VLN_ClearBuffer(), -3201);
+  }
+}
+
+TEST_F(FilePrinterTest, ClosePortDeletesAnUnsubmittedSpoolFile) {
+  ASSERT_EQ(OpenPort(printer_name().c_str()), 0);
+  ASSERT_EQ(VLN_ClearBuffer(), 0);
+  ClosePort();
+  EXPECT_FALSE(file_exists(dir_.file("velnortemp.prn")));
+  EXPECT_FALSE(file_exists(printer_file()) && !read_file(printer_file()).empty());
+}
+
+}  // namespace
+}  // namespace velnor::testing

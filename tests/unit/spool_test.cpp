@@ -1,0 +1,254 @@
+// The spool file and its submission as one RAW document.
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "port/command_frame.h"
+#include "port/port_state.h"
+#include "support/port_fixture.h"
+#include "velnor.h"
+
+namespace velnor::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr int kAppendFailed = -3098;
+
+int sample_command(const char* text) {
+  return port::run_command(-3299, kAppendFailed,
+                           [&](port::CommandText& command) { return command.format("%s", text); });
+}
+
+class SpoolTest : public PortTest {
+ protected:
+  // A label of three commands, ready to submit.
+  void three_commands() {
+    open_label();
+    ASSERT_EQ(sample_command("A1\r\n"), 0);
+    ASSERT_EQ(sample_command("B22\r\n"), 0);
+    ASSERT_EQ(sample_command("C333\r\n"), 0);
+  }
+  static constexpr const char* kThreeCommands = "N\r\nA1\r\nB22\r\nC333\r\n";
+};
+
+TEST_F(SpoolTest, ClearBufferStartsTheFileWithN) {
+  ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
+  EXPECT_EQ(VLN_ClearBuffer(), 0);
+  EXPECT_EQ(escaped(spool_bytes()), escaped("N\r\n"));
+  EXPECT_EQ(std::string(port::state().spool_path), spool_path());
+  ASSERT_EQ(sample_command("A\r\n"), 0);
+  // A second start empties the file; the earlier handle is closed, not leaked.
+  EXPECT_EQ(VLN_ClearBuffer(), 0);
+  EXPECT_EQ(escaped(spool_bytes()), escaped("N\r\n"));
+  EXPECT_EQ(fake_.files().open_handles(), 1u);
+}
+
+TEST_F(SpoolTest, LabelIsSubmittedAsOneRawDocument) {
+  three_commands();
+  port::store(-11);
+  EXPECT_EQ(VLN_WritePrinter(), 0);
+  ASSERT_EQ(submitted_documents().size(), 1u);
+  const Document& document = submitted_documents()[0];
+  EXPECT_EQ(document.name, "My PrintJob");
+  EXPECT_TRUE(document.output_file_null);
+  EXPECT_EQ(document.data_type, "RAW");
+  EXPECT_EQ(document.pages, 1);
+  EXPECT_EQ(document.state, Document::State::kEnded);
+  EXPECT_EQ(escaped(document.bytes), escaped(kThreeCommands));
+  EXPECT_EQ(GetErrState(), -11);
+  EXPECT_EQ(port::state().pending, 0u);
+  EXPECT_EQ(port::state().work[0], 0);
+  EXPECT_THAT(fake_.faults().log(),
+              ::testing::IsSupersetOf({"start_doc", "start_page", "write_printer", "end_page",
+                                       "end_doc"}));
+}
+
+TEST_F(SpoolTest, SubmittedFileStaysAndCanBeSubmittedAgain) {
+  three_commands();
+  ASSERT_EQ(VLN_WritePrinter(), 0);
+  EXPECT_EQ(escaped(spool_bytes()), escaped(kThreeCommands));
+  // No spool file is open now: a command fails and stores its code.
+  EXPECT_EQ(sample_command("D\r\n"), kAppendFailed);
+  EXPECT_EQ(GetErrState(), kAppendFailed);
+  EXPECT_EQ(VLN_WritePrinter(), 0);
+  ASSERT_EQ(submitted_documents().size(), 2u);
+  EXPECT_EQ(escaped(submitted_documents()[1].bytes), escaped(kThreeCommands));
+}
+
+TEST_F(SpoolTest, WritePrinterBeforeAnySpoolFileIsUnreadable) {
+  ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
+  EXPECT_EQ(VLN_WritePrinter(), -2897);
+  EXPECT_EQ(GetErrState(), -2897);
+  EXPECT_TRUE(submitted_documents().empty());
+}
+
+TEST_F(SpoolTest, ClearBufferOnClosedPortCreatesNothing) {
+  EXPECT_EQ(VLN_ClearBuffer(), -3201);
+  EXPECT_FALSE(file_exists(spool_path()));
+  EXPECT_EQ(GetErrState(), 0);
+}
+
+TEST_F(SpoolTest, SpoolerRefusalsAreReturnedNotStored) {
+  struct Row {
+    Call call;
+    int code;
+    Document::State state;  // of the document the refusal leaves behind, if any
+    std::size_t documents;
+  };
+  const Row rows[] = {
+      {Call::kStartDoc, -2896, Document::State::kEnded, 0},
+      {Call::kWritePrinter, -2895, Document::State::kAborted, 1},
+      {Call::kEndDoc, -2894, Document::State::kEnded, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(call_name(row.call));
+    three_commands();
+    port::store(-12);
+    const std::size_t before = submitted_documents().size();
+    fake_.faults().only({row.call});
+    fake_.faults().fail_next();
+    EXPECT_EQ(VLN_WritePrinter(), row.code);
+    fake_.faults().clear();
+    EXPECT_EQ(GetErrState(), -12);
+    ASSERT_EQ(submitted_documents().size(), before + row.documents);
+    if (row.documents > 0) {
+      EXPECT_EQ(submitted_documents().back().state, row.state);
+    }
+    EXPECT_EQ(fake_.spooler().documents_in_progress(), 0u);
+    EXPECT_EQ(fake_.memory().live_blocks(), 2u);
+    ClosePort();
+  }
+}
+
+TEST_F(SpoolTest, NoMemoryForTheJobClosesThePort) {
+  three_commands();
+  fake_.faults().only({Call::kAllocate});
+  fake_.faults().fail_next();
+  EXPECT_EQ(VLN_WritePrinter(), -2891);
+  EXPECT_EQ(GetErrState(), -1);
+  EXPECT_TRUE(port::not_open());
+  EXPECT_FALSE(file_exists(spool_path()));
+  EXPECT_TRUE(submitted_documents().empty());
+  EXPECT_THAT(boxes(), IsEmpty());
+  expect_nothing_left_open();
+}
+
+TEST_F(SpoolTest, ShortReadBackSubmitsNothing) {
+  three_commands();
+  fake_.faults().only({Call::kRead});
+  fake_.faults().fail_next();
+  EXPECT_EQ(VLN_WritePrinter(), -2897);
+  EXPECT_EQ(GetErrState(), -2897);
+  EXPECT_TRUE(submitted_documents().empty());
+}
+
+TEST_F(SpoolTest, SpoolFileThatCannotBeCreated) {
+  ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
+  fake_.faults().only({Call::kCreate});
+  fake_.faults().fail_next();
+  EXPECT_EQ(VLN_ClearBuffer(), -2899);
+  EXPECT_EQ(GetErrState(), -2899);
+  EXPECT_EQ(port::state().spool_file, platform::kInvalidFile);
+  fake_.faults().clear();
+  EXPECT_EQ(sample_command("A\r\n"), kAppendFailed);
+}
+
+TEST_F(SpoolTest, FirstCommandThatCannotBeWritten) {
+  ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
+  fake_.faults().only({Call::kWrite});
+  fake_.faults().fail_next();
+  EXPECT_EQ(VLN_ClearBuffer(), -3047);
+  EXPECT_EQ(GetErrState(), -3047);
+  fake_.faults().clear();
+  // The file stays open; an empty spool file is still submitted, with a count of 0.
+  EXPECT_EQ(sample_command("A\r\n"), 0);
+  EXPECT_EQ(escaped(spool_bytes()), escaped("A\r\n"));
+  ASSERT_EQ(VLN_ClearBuffer(), 0);
+  fake_.faults().only({Call::kWrite});
+  fake_.faults().fail_next();
+  ASSERT_EQ(VLN_ClearBuffer(), -3047);
+  fake_.faults().clear();
+  EXPECT_EQ(VLN_WritePrinter(), 0);
+  ASSERT_EQ(submitted_documents().size(), 1u);
+  EXPECT_EQ(submitted_documents()[0].bytes, "");
+}
+
+TEST_F(SpoolTest, CurrentDirectoryLengthLimit) {
+  // The spool path holds 259 characters: the directory, "/" and "velnortemp.prn".
+  std::string longest = dir_.path() + "/";
+  longest += std::string(244 - longest.size(), 'd');
+  ASSERT_EQ(longest.size(), 244u);
+  ASSERT_EQ(::mkdir(longest.c_str(), 0755), 0);
+  ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
+
+  fake_.files().set_current_directory(longest);
+  EXPECT_EQ(VLN_ClearBuffer(), 0);
+  EXPECT_EQ(escaped(read_file(longest + "/velnortemp.prn")), escaped("N\r\n"));
+
+  for (std::size_t extra : {1u, 300u}) {
+    SCOPED_TRACE(extra);
+    fake_.files().set_current_directory(longest + std::string(extra, 'e'));
+    EXPECT_EQ(VLN_ClearBuffer(), -2899);
+    EXPECT_EQ(GetErrState(), -2899);
+    EXPECT_EQ(port::state().spool_path[0], 0);
+    EXPECT_EQ(port::state().spool_file, platform::kInvalidFile);
+  }
+  ClosePort();
+  ::unlink((longest + "/velnortemp.prn").c_str());
+  ::rmdir(longest.c_str());
+}
+
+TEST_F(SpoolTest, SpoolPathStaysAsComposedWhenTheDirectoryChanges) {
+  three_commands();
+  TempDir elsewhere;
+  fake_.files().set_current_directory(elsewhere.path());
+  EXPECT_EQ(VLN_WritePrinter(), 0);
+  ASSERT_EQ(submitted_documents().size(), 1u);
+  EXPECT_EQ(escaped(submitted_documents()[0].bytes), escaped(kThreeCommands));
+  ClosePort();
+  EXPECT_FALSE(file_exists(spool_path()));
+}
+
+// Fails each platform call of a whole label in turn. Whatever fails, the result is a code the
+// call may return, nothing stays open once the port is closed, and the port prints again.
+TEST_F(SpoolTest, FaultSweepOverOneLabel) {
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("failing call " + std::to_string(n));
+    fake_.faults().clear_log();
+    fake_.faults().fail_nth(n);
+    const int opened = OpenPort(FakeSpooler::kPrinterName);
+    EXPECT_THAT(opened, ::testing::AnyOf(0, -1019, -1021, -2992));
+    const int cleared = VLN_ClearBuffer();
+    EXPECT_THAT(cleared, ::testing::AnyOf(0, -3201, -2899, -3047));
+    const int command = sample_command("A\r\n");
+    EXPECT_THAT(command, ::testing::AnyOf(0, -3299, kAppendFailed));
+    const int submitted = VLN_WritePrinter();
+    EXPECT_THAT(submitted, ::testing::AnyOf(0, -2891, -2893, -2894, -2895, -2896, -2897));
+    if (opened == 0 && cleared == 0 && command == 0 && submitted == 0 &&
+        !submitted_documents().empty()) {
+      EXPECT_EQ(submitted_documents().back().bytes.substr(0, 3), "N\r\n");
+    }
+    EXPECT_EQ(fake_.spooler().documents_in_progress(), 0u);
+    const platform::PrinterHandle printer = port::state().printer_handle;
+    ClosePort();
+    const bool injected = fake_.faults().injected();
+    fake_.faults().clear();
+    // A refused close leaves the printer open in the spooler: that is the spooler's doing.
+    if (fake_.spooler().open_printers() > 0) {
+      EXPECT_TRUE(fake_.spooler().close_printer(printer));
+    }
+    expect_nothing_left_open();
+    ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
+    ASSERT_EQ(VLN_ClearBuffer(), 0);
+    ASSERT_EQ(VLN_WritePrinter(), 0);
+    EXPECT_EQ(escaped(submitted_documents().back().bytes), escaped("N\r\n"));
+    ClosePort();
+    if (!injected) break;
+  }
+}
+
+}  // namespace
+}  // namespace velnor::testing
