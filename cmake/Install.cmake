@@ -19,5 +19,7 @@ install(FILES ${PROJECT_BINARY_DIR}/velnorConfig.cmake
               ${PROJECT_BINARY_DIR}/velnorConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/velnor)
 
+# The pkg-config file finds the prefix relative to itself, so it stays true under any --prefix.
+file(RELATIVE_PATH velnor_pc_to_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/velnor.pc.in ${PROJECT_BINARY_DIR}/velnor.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/velnor.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
