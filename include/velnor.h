@@ -106,9 +106,36 @@ VLN_API int VLN_CALL VLN_WritePrinter(void);
 
 /* ---- Raw passthrough ------------------------------------------------------------------------- */
 
+/*
+ * Appends the first length bytes of data to the spool file unchanged, in one write; the third
+ * argument is ignored. Unlike the command functions it also stores a success.
+ * Returns 0 (stored); -1099 port not open; -1100 length above 10240 (not stored; a negative
+ * length passes this check); -2898 the bytes were not all written (stored), which is also the
+ * result of a negative length and of null data with a positive length (nothing is written).
+ */
+VLN_API int VLN_CALL Pulse(const void* data, int length, int unused);
+
+/*
+ * Appends the whole content of the file at path to the spool file, in writes of at most 10240
+ * bytes (one per read); the second argument is ignored. A success leaves the last-error cell.
+ * Returns 0; -1099 port not open; -2222 the file cannot be opened (a null path is such a file;
+ * not stored); -2898 a write fell short (stored; the chunks before stay in the spool file);
+ * -2224 reading the file failed part way (stored; the chunks before stay in the spool file).
+ */
+VLN_API int VLN_CALL OurSendFile(const char* path, int unused);
+
 /* (end of raw passthrough) */
 
 /* ---- Serial line settings -------------------------------------------------------------------- */
+
+/*
+ * Fills the process-wide settings record (the layout of a Windows DCB: baud passed on
+ * unchanged, 8 data bits, no parity, one stop bit; flow 0 no handshake, any other value
+ * hardware handshake) and applies it to the line behind the port handle. Stores nothing.
+ * Returns 0; -3249 port not open (the record is left as it was); -3100 the settings were
+ * refused. On Linux only a serial device printer takes them: a file printer refuses.
+ */
+VLN_API int VLN_CALL SetPCComPort(unsigned baud, int flow);
 
 /* (end of serial line settings) */
 
