@@ -109,9 +109,10 @@ VLN_API int VLN_CALL VLN_WritePrinter(void);
 /*
  * Appends the first length bytes of data to the spool file unchanged, in one write; the third
  * argument is ignored. Unlike the command functions it also stores a success.
- * Returns 0 (stored); -1099 port not open; -1100 length above 10240 (not stored; a negative
- * length passes this check); -2898 the bytes were not all written (stored), which is also the
- * result of a negative length and of null data with a positive length (nothing is written).
+ * Returns 0 (stored); -1099 port not open (also without the buffers of OpenPort); -1100 length
+ * above 10240 (not stored; a negative length passes this check); -2898 the bytes were not all
+ * written (stored), which is also the result of a negative length and of null data with a
+ * positive length (nothing is written).
  */
 VLN_API int VLN_CALL Pulse(const void* data, int length, int unused);
 
