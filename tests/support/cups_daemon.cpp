@@ -195,6 +195,10 @@ bool CupsDaemon::reject_jobs(const std::string& queue) {
   return run_tool({"/usr/sbin/cupsreject", queue});
 }
 
+bool CupsDaemon::stop_printing(const std::string& queue) {
+  return run_tool({"/usr/sbin/cupsdisable", queue});
+}
+
 std::string CupsDaemon::error_log() const {
   return root_.empty() ? std::string() : read_file(root_ + "/log/error_log");
 }
