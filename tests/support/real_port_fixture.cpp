@@ -36,15 +36,19 @@ void RealPortTest::TearDown() {
 }
 
 int RealPortTest::print_label(const std::string& body) {
+  return submit_label(spool_path(), body);
+}
+
+int submit_label(const std::string& spool_path, const std::string& body, bool submit) {
   if (const int cleared = VLN_ClearBuffer(); cleared != 0) return cleared;
   if (!body.empty()) {
-    const int fd = ::open(spool_path().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = ::open(spool_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) return 1;
     const bool whole = ::write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size());
     ::close(fd);
     if (!whole) return 1;
   }
-  return VLN_WritePrinter();
+  return submit ? VLN_WritePrinter() : 0;
 }
 
 std::size_t open_descriptor_count() {

@@ -32,6 +32,11 @@ class RealPortTest : public ::testing::Test {
   std::string previous_directory_;
 };
 
+// VLN_ClearBuffer, then body appended to the spool file at spool_path after "N\r\n", then
+// (when submit) VLN_WritePrinter; the result of the first call that fails (1 for the append),
+// else of the last call.
+int submit_label(const std::string& spool_path, const std::string& body, bool submit = true);
+
 // The count of open descriptors of this process.
 std::size_t open_descriptor_count();
 // Bytes of heap in use by this process (0 where the allocator does not tell).
