@@ -15,7 +15,10 @@
 namespace velnor::testing {
 namespace {
 
-const std::string kLabelBody = std::string("q812\r\nA50,50,0,3,1,1,N,\"velnor\"\r\n\x00\xFF\x1B", 12 + 29 + 3) + "P1\r\n";
+using namespace std::string_literals;
+
+// Commands as a host writes them, with bytes no text filter would leave alone.
+const std::string kLabelBody = "q812\r\nA50,50,0,3,1,1,N,\"velnor\"\r\n\x00\xFF\x1BP1\r\n"s;
 constexpr auto kArrival = std::chrono::seconds(30);
 
 class CupsQueueTest : public RealPortTest {

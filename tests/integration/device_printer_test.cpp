@@ -18,7 +18,10 @@
 namespace velnor::testing {
 namespace {
 
-const std::string kLabelBody = std::string("q812\r\nA50,50,0,3,1,1,N,\"velnor\"\n\x00\xFF", 11 + 28 + 2);
+using namespace std::string_literals;
+
+// A bare LF, which a tty left cooked would turn into CR LF, and bytes no text filter keeps.
+const std::string kLabelBody = "q812\r\nA50,50,0,3,1,1,N,\"velnor\"\n\x00\xFFP1\n"s;
 
 // The record that serial settings are given in, filled as for 8N1 with or without handshake.
 platform::CommSettings settings_record(std::uint32_t baud, bool flow) {

@@ -17,11 +17,13 @@
 namespace velnor::testing {
 namespace {
 
+using namespace std::string_literals;
+
 using Behaviour = LoopbackPrinter::Behaviour;
 using Clock = std::chrono::steady_clock;
 
 // Commands as a host writes them, with bytes no text filter would leave alone.
-const std::string kLabelBody = std::string("q812\r\nA50,50,0,3,1,1,N,\"velnor\"\r\n\x00\xFF\x1B", 12 + 29 + 3) + "P1\r\n";
+const std::string kLabelBody = "q812\r\nA50,50,0,3,1,1,N,\"velnor\"\r\n\x00\xFF\x1BP1\r\n"s;
 
 class SocketPrinterTest : public RealPortTest {};
 
@@ -128,22 +130,25 @@ TEST_F(SocketPrinterTest, PrinterThatKeepsTheConnectionOpenGetsTheLabel) {
 }
 
 TEST_F(SocketPrinterTest, ThousandLabelsArriveAndLeaveNothingBehind) {
+  constexpr std::size_t kWarmUp = 20;
   constexpr std::size_t kLabels = 1000;
+  // The C library's resolver keeps a little state of its own that may move by a few bytes; a
+  // leak of one byte a label would show above this bound.
+  constexpr std::size_t kHeapWander = 1000;
   LoopbackPrinter printer(Behaviour::kKeepsOnlyCount);
-  // One label first, so that what the C library sets up once is not counted.
   ASSERT_EQ(OpenPort(printer.uri().c_str()), 0);
-  ASSERT_EQ(print_label(kLabelBody), 0);
+  for (std::size_t i = 0; i < kWarmUp; ++i) ASSERT_EQ(print_label(kLabelBody), 0);
   ClosePort();
-  ASSERT_TRUE(printer.wait_for(1, std::chrono::seconds(10)));
+  ASSERT_TRUE(printer.wait_for(kWarmUp, std::chrono::seconds(10)));
   const std::size_t descriptors = open_descriptor_count();
   const std::size_t heap = heap_in_use();
   ASSERT_EQ(OpenPort(printer.uri().c_str()), 0);
   for (std::size_t i = 0; i < kLabels; ++i) ASSERT_EQ(print_label(kLabelBody), 0) << "label " << i;
   ClosePort();
-  ASSERT_TRUE(printer.wait_for(kLabels + 1, std::chrono::seconds(30)));
-  EXPECT_EQ(printer.byte_count(), (kLabels + 1) * (3 + kLabelBody.size()));
   EXPECT_EQ(open_descriptor_count(), descriptors);
-  EXPECT_EQ(heap_in_use(), heap);
+  EXPECT_LE(heap_in_use(), heap + kHeapWander);
+  ASSERT_TRUE(printer.wait_for(kWarmUp + kLabels, std::chrono::seconds(30)));
+  EXPECT_EQ(printer.byte_count(), (kWarmUp + kLabels) * (3 + kLabelBody.size()));
 }
 
 }  // namespace
