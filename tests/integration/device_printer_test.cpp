@@ -124,6 +124,26 @@ TEST_F(PseudoTerminalTest, RateOutsideTheStandardOnesIsSetExactly) {
   }
 }
 
+// The whole road of a host: the settings and a label go to the same line.
+TEST_F(PseudoTerminalTest, SetPCComPortSetsTheLineAndTheLabelFollows) {
+  ASSERT_EQ(OpenPort(name_.c_str()), 0);
+  ASSERT_EQ(SetPCComPort(115200, 1), 0);
+  termios line = {};
+  ASSERT_EQ(::tcgetattr(slave_, &line), 0);
+  EXPECT_EQ(::cfgetospeed(&line), static_cast<speed_t>(B115200));
+  EXPECT_EQ(line.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS),
+            static_cast<tcflag_t>(CS8 | CRTSCTS));
+  ASSERT_EQ(SetPCComPort(9600, 0), 0);
+  ASSERT_EQ(::tcgetattr(slave_, &line), 0);
+  EXPECT_EQ(::cfgetospeed(&line), static_cast<speed_t>(B9600));
+  EXPECT_EQ(line.c_cflag & CRTSCTS, 0u);
+  EXPECT_EQ(SetPCComPort(0, 0), -3100);
+  ASSERT_EQ(VLN_ClearBuffer(), 0);
+  ASSERT_EQ(Pulse(kLabelBody.data(), static_cast<int>(kLabelBody.size()), 0), 0);
+  ASSERT_EQ(VLN_WritePrinter(), 0);
+  EXPECT_EQ(escaped(received()), escaped("N\r\n" + kLabelBody));
+}
+
 TEST_F(PseudoTerminalTest, RefusedSettingsLeaveTheLineAsItWas) {
   ASSERT_EQ(OpenPort(name_.c_str()), 0);
   ASSERT_TRUE(apply(settings_record(4800, false)));
