@@ -59,7 +59,13 @@ VLN_API int VLN_CALL GetErrState(void);
 /*
  * Allocates the two work buffers and opens the named printer.
  * Linux printer names: "file:PATH" is a file printer that appends every submitted document to
- * PATH (PATH's directory must exist and be writable).
+ * PATH (PATH's directory must exist and be writable). "socket://HOST[:PORT][?timeout=SECONDS]"
+ * is a network printer on raw TCP (port 9100 when left out): each document is one connection,
+ * made when the document starts; connecting waits at most 10 s and each later wait for the
+ * printer at most 30 s unless timeout gives another bound (1 to 3600 s); a name that does not
+ * parse cannot be opened. An absolute path ("/dev/usb/lp0", "/dev/ttyUSB0") is a device printer,
+ * opened here and written raw. Any other name is a queue of the CUPS server libcups is
+ * configured for (CUPS_SERVER, client.conf), which must know it; each document is one raw job.
  * Returns 0; -4000 a printer is already open (box 1); -1019 / -1021 the first / second buffer
  * cannot be allocated (ClosePort then runs: -1 is stored); -2992 the printer cannot be opened
  * (boxes 3 and 2; a null name is such a printer). Buffers left by an earlier -2992, or after

@@ -25,12 +25,24 @@ class Destination {
   virtual bool set_comm_state(const CommSettings& /*settings*/) { return false; }
 };
 
-// Resolves a printer name: "file:PATH" is a file printer. Returns null when the printer cannot
-// be opened.
+// Resolves a printer name: "file:PATH" is a file printer, "socket://HOST[:PORT][?timeout=S]" a
+// network printer on raw TCP, an absolute path a device printer, and any other name a CUPS
+// queue. Returns null when the printer cannot be opened.
 std::unique_ptr<Destination> open_destination(const char* name);
 
 // The file printer: every document's bytes are appended to PATH.
 std::unique_ptr<Destination> open_file_printer(const char* path);
+
+// A network printer on raw TCP; address is HOST[:PORT][?timeout=SECONDS], PORT 9100 when left
+// out. Null for an address that does not parse; nothing is connected before a document starts.
+std::unique_ptr<Destination> open_socket_printer(const char* address);
+
+// A device written raw, opened here; null when it cannot be opened. A tty also takes serial
+// settings.
+std::unique_ptr<Destination> open_device_printer(const char* path);
+
+// A queue of the configured CUPS server; null when the server does not know it.
+std::unique_ptr<Destination> open_cups_queue(const char* name);
 
 }  // namespace velnor::platform::posix
 

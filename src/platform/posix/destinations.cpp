@@ -4,15 +4,23 @@
 #include "platform/posix/destination.h"
 
 namespace velnor::platform::posix {
+namespace {
+
+bool starts_with(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
 
 std::unique_ptr<Destination> open_destination(const char* name) {
   if (name == nullptr) return nullptr;
-  constexpr char kFilePrefix[] = "file:";
-  if (std::strncmp(name, kFilePrefix, sizeof kFilePrefix - 1) == 0) {
-    const char* path = name + sizeof kFilePrefix - 1;
+  if (starts_with(name, "file:")) {
+    const char* path = name + std::strlen("file:");
     return path[0] == '\0' ? nullptr : open_file_printer(path);
   }
-  return nullptr;
+  if (starts_with(name, "socket://")) return open_socket_printer(name + std::strlen("socket://"));
+  if (name[0] == '/') return open_device_printer(name);
+  return open_cups_queue(name);
 }
 
 }  // namespace velnor::platform::posix

@@ -1,0 +1,134 @@
+// CUPS queues of a private daemon whose raw queue feeds a loopback listener.
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/cups_daemon.h"
+#include "support/loopback_printer.h"
+#include "support/real_port_fixture.h"
+#include "velnor.h"
+
+namespace velnor::testing {
+namespace {
+
+using namespace std::string_literals;
+
+// Commands as a host writes them, with bytes no text filter would leave alone.
+const std::string kLabelBody = "q812\r\nA50,50,0,3,1,1,N,\"velnor\"\r\n\x00\xFF\x1BP1\r\n"s;
+constexpr auto kArrival = std::chrono::seconds(30);
+
+class CupsQueueTest : public RealPortTest {
+ protected:
+  static void SetUpTestSuite() {
+    daemon_ = std::make_unique<CupsDaemon>();
+    if (!daemon_->start(&unavailable_)) {
+      daemon_.reset();
+      return;
+    }
+    printer_ = std::make_unique<LoopbackPrinter>();
+    bulk_printer_ = std::make_unique<LoopbackPrinter>(LoopbackPrinter::Behaviour::kKeepsOnlyCount);
+    // "label" prints to the listener, "bulk" to one that only counts (so that it does not grow
+    // this process's heap), "closed" refuses jobs, "held" keeps them queued.
+    if (!daemon_->add_raw_queue("label", printer_->uri()) ||
+        !daemon_->add_raw_queue("bulk", bulk_printer_->uri()) ||
+        !daemon_->add_raw_queue("closed", printer_->uri()) || !daemon_->reject_jobs("closed") ||
+        !daemon_->add_raw_queue("held", printer_->uri()) || !daemon_->stop_printing("held")) {
+      setup_failure_ = "cannot set up the queues: " + daemon_->error_log();
+    }
+  }
+  static void TearDownTestSuite() {
+    daemon_.reset();
+    printer_.reset();
+    bulk_printer_.reset();
+  }
+  void SetUp() override {
+    RealPortTest::SetUp();
+    if (daemon_ == nullptr) GTEST_SKIP() << "no private CUPS daemon: " << unavailable_;
+    ASSERT_TRUE(setup_failure_.empty()) << setup_failure_;
+  }
+
+  static std::unique_ptr<CupsDaemon> daemon_;
+  static std::unique_ptr<LoopbackPrinter> printer_;
+  static std::unique_ptr<LoopbackPrinter> bulk_printer_;
+  static std::string unavailable_;
+  static std::string setup_failure_;
+};
+
+std::unique_ptr<CupsDaemon> CupsQueueTest::daemon_;
+std::unique_ptr<LoopbackPrinter> CupsQueueTest::printer_;
+std::unique_ptr<LoopbackPrinter> CupsQueueTest::bulk_printer_;
+std::string CupsQueueTest::unavailable_;
+std::string CupsQueueTest::setup_failure_;
+
+TEST_F(CupsQueueTest, LabelsArriveByteForByte) {
+  ASSERT_EQ(OpenPort("label"), 0);
+  ASSERT_EQ(print_label(kLabelBody), 0);
+  ASSERT_EQ(print_label(""), 0);
+  ASSERT_TRUE(printer_->wait_for(2, kArrival)) << daemon_->error_log();
+  const std::vector<std::string> documents = printer_->documents();
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_EQ(escaped(documents[0]), escaped("N\r\n" + kLabelBody));
+  EXPECT_EQ(escaped(documents[1]), escaped("N\r\n"));
+  EXPECT_TRUE(boxes_.shown().empty());
+}
+
+TEST_F(CupsQueueTest, AJobIsTitledAndRaw) {
+  ASSERT_EQ(OpenPort("held"), 0);
+  ASSERT_EQ(print_label(kLabelBody), 0);
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC,
+                              HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);
+  ASSERT_NE(http, nullptr);
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(http, &jobs, "held", 0, CUPS_WHICHJOBS_ACTIVE);
+  ASSERT_EQ(count, 1);
+  EXPECT_STREQ(jobs[0].title, "My PrintJob");
+  EXPECT_STREQ(jobs[0].format, CUPS_FORMAT_RAW);
+  EXPECT_EQ(jobs[0].size, 1);  // kilobytes, rounded up
+  cupsFreeJobs(count, jobs);
+  httpClose(http);
+}
+
+TEST_F(CupsQueueTest, UnknownQueueFailsTheOpening) {
+  for (const char* name : {"no-such-queue", "", "label/no-such-instance"}) {
+    SCOPED_TRACE(name);
+    boxes_.clear();
+    EXPECT_EQ(OpenPort(name), -2992);
+    EXPECT_EQ(boxes_.shown(), (std::vector<int>{3, 2}));
+  }
+}
+
+TEST_F(CupsQueueTest, QueueThatRejectsJobsFailsTheStart) {
+  const std::size_t before = printer_->document_count();
+  ASSERT_EQ(OpenPort("closed"), 0);
+  EXPECT_EQ(print_label(kLabelBody), -2896);
+  EXPECT_EQ(print_label(kLabelBody), -2896);
+  EXPECT_EQ(printer_->document_count(), before);
+}
+
+TEST_F(CupsQueueTest, ThousandLabelsArriveAndLeaveNothingBehind) {
+  constexpr std::size_t kWarmUp = 20;
+  constexpr std::size_t kLabels = 1000;
+  // libcups keeps caches (strings, arrays) that settle after a few jobs and then wander by a few
+  // KiB; a leak of even 16 bytes a label would show above this bound.
+  constexpr std::size_t kHeapWander = 16 * 1024;
+  ASSERT_EQ(OpenPort("bulk"), 0);
+  for (std::size_t i = 0; i < kWarmUp; ++i) ASSERT_EQ(print_label(kLabelBody), 0);
+  ClosePort();
+  const std::size_t descriptors = open_descriptor_count();
+  const std::size_t heap = heap_in_use();
+  ASSERT_EQ(OpenPort("bulk"), 0);
+  for (std::size_t i = 0; i < kLabels; ++i) ASSERT_EQ(print_label(kLabelBody), 0) << "label " << i;
+  ClosePort();
+  EXPECT_EQ(open_descriptor_count(), descriptors);
+  EXPECT_LE(heap_in_use(), heap + kHeapWander);
+  ASSERT_TRUE(bulk_printer_->wait_for(kWarmUp + kLabels, std::chrono::seconds(120)))
+      << daemon_->error_log();
+  EXPECT_EQ(bulk_printer_->byte_count(), (kWarmUp + kLabels) * (3 + kLabelBody.size()));
+}
+
+}  // namespace
+}  // namespace velnor::testing
