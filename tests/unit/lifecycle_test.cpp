@@ -33,8 +33,8 @@ struct PortSnapshot {
 
 PortSnapshot snapshot() {
   const port::PortState& port = port::state();
-  return {!port::not_open(), port.printer_handle != 0, port.work != nullptr && port.second != nullptr,
-          port.last_error};
+  return {!port::not_open(), port.printer_handle != 0,
+          port.work != nullptr && port.second != nullptr, port.last_error};
 }
 
 void expect_state(const PortSnapshot& expected) {

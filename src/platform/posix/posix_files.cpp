@@ -53,7 +53,9 @@ bool PosixFiles::write(FileHandle file, const void* data, std::uint32_t count,
   return done == count;
 }
 
-bool PosixFiles::close(FileHandle file) { return file >= 0 && ::close(static_cast<int>(file)) == 0; }
+bool PosixFiles::close(FileHandle file) {
+  return file >= 0 && ::close(static_cast<int>(file)) == 0;
+}
 
 bool PosixFiles::remove(const char* path) {
   return path != nullptr && path[0] != '\0' && ::unlink(path) == 0;
@@ -89,7 +91,9 @@ std::int64_t PosixFiles::read(FileHandle file, void* buffer, std::uint32_t count
   }
 }
 
-bool PosixFiles::flush(FileHandle file) { return file >= 0 && ::fsync(static_cast<int>(file)) == 0; }
+bool PosixFiles::flush(FileHandle file) {
+  return file >= 0 && ::fsync(static_cast<int>(file)) == 0;
+}
 
 RenameResult PosixFiles::rename(const char* from, const char* to) {
   if (from == nullptr || to == nullptr) return RenameResult::kFailed;
