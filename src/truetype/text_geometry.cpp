@@ -1,0 +1,39 @@
+#include "truetype/text_geometry.h"
+
+namespace velnor::truetype {
+namespace {
+
+// The widest side a bitmap may have: the image's window is written in 16-bit fields.
+constexpr std::int64_t kMaxSide = 32767;
+
+std::int64_t round_up_to_32(std::int64_t value) { return (value + 31) / 32 * 32; }
+
+}  // namespace
+
+int escapement_for(int orientation) {
+  switch (orientation) {
+    case 2: return 900;
+    case 3: return 1800;
+    case 4: return 2700;
+    default: return 0;
+  }
+}
+
+bool layout_for(int orientation, int cx, int cy, TextLayout* layout) {
+  if (cx <= 0 || cy <= 0) return false;
+  const std::int64_t w = round_up_to_32(cx);
+  const std::int64_t h = round_up_to_32(cy);
+  if (w > kMaxSide || h > kMaxSide) return false;
+  const int W = static_cast<int>(w);
+  const int H = static_cast<int>(h);
+  switch (orientation) {
+    case 2: *layout = {H, W, 0, W, 0}; break;
+    case 3: *layout = {W, H, W, H, 0}; break;
+    case 4: *layout = {H, W, H, 0, 0}; break;
+    default: *layout = {W, H, 0, 0, 0}; break;
+  }
+  layout->bytes = static_cast<std::uint32_t>(w * h / 8);
+  return true;
+}
+
+}  // namespace velnor::truetype
