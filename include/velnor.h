@@ -106,9 +106,36 @@ VLN_API int VLN_CALL VLN_WritePrinter(void);
 
 /* ---- Raw passthrough ------------------------------------------------------------------------- */
 
+/*
+ * Appends the first length bytes of data to the spool file unchanged, in one write; the third
+ * argument is ignored. Unlike the command functions it also stores a success.
+ * Returns 0 (stored); -1099 port not open; -1100 length above 10240 (not stored; a negative
+ * length passes this check); -2898 the bytes were not all written (stored), which is also the
+ * result of a negative length and of null data with a positive length (nothing is written).
+ */
+VLN_API int VLN_CALL Pulse(const void* data, int length, int unused);
+
+/*
+ * Appends the whole content of the file at path to the spool file, in writes of at most 10240
+ * bytes (one per read); the second argument is ignored. A success leaves the last-error cell.
+ * Returns 0; -1099 port not open; -2222 the file cannot be opened (a null path is such a file;
+ * not stored); -2898 a write fell short (stored; the chunks before stay in the spool file);
+ * -2224 reading the file failed part way (stored; the chunks before stay in the spool file).
+ */
+VLN_API int VLN_CALL OurSendFile(const char* path, int unused);
+
 /* (end of raw passthrough) */
 
 /* ---- Serial line settings -------------------------------------------------------------------- */
+
+/*
+ * Fills the process-wide settings record (the layout of a Windows DCB: baud passed on
+ * unchanged, 8 data bits, no parity, one stop bit; flow 0 no handshake, any other value
+ * hardware handshake) and applies it to the line behind the port handle. Stores nothing.
+ * Returns 0; -3249 port not open (the record is left as it was); -3100 the settings were
+ * refused. On Linux only a serial device printer takes them: a file printer refuses.
+ */
+VLN_API int VLN_CALL SetPCComPort(unsigned baud, int flow);
 
 /* (end of serial line settings) */
 
@@ -137,6 +164,52 @@ VLN_API int VLN_CALL VLN_WritePrinter(void);
 /* (end of forms, counters and variables) */
 
 /* ---- Stored PCX graphics --------------------------------------------------------------------- */
+
+/*
+ * The printer keeps graphics under names of 1 to 16 bytes, written between double quotes as
+ * given. A null name is the empty name. Every code but the not-open code is stored.
+ */
+
+/*
+ * Places the stored graphic name at x, y: "GG%d,%d,\"%s\"\r\n".
+ * Returns 0; -3213 port not open; -3028 no memory for the name copy; -3029 name not of 1..16
+ * bytes; -3030 append failed.
+ */
+VLN_API int VLN_CALL VLN_DrawPcxGraphics(int x, int y, const char* name);
+
+/* Asks for the list of stored graphics: "GI\r\n". Returns 0; -3230 port not open; -3031 append
+ * failed. */
+VLN_API int VLN_CALL VLN_PcxGraphicsList(void);
+
+/*
+ * Deletes the stored graphic name: "GK\"%s\"\r\n".
+ * Returns 0; -3228 port not open; -3032 no memory for the name copy (not stored); -3033 name not
+ * of 1..16 bytes; -3034 append failed.
+ */
+VLN_API int VLN_CALL VLN_PcxGraphicsDel(const char* name);
+
+/*
+ * Downloads the file at path as the stored graphic name: "GM\"%s\"%d\r\n" with the file's length,
+ * then the file's bytes unchanged, in chunks of at most 10240 bytes (the file is never held
+ * whole in memory). Should the file shrink while it is read, the missing bytes are sent as zero
+ * bytes so that exactly the announced length follows the header.
+ * Returns 0; -3229 port not open; -3035 no memory for the name copy (not stored); -3036 the file
+ * cannot be opened (a null path is such a file); -3094 name not of 1..16 bytes, nothing
+ * appended; -3095 the file's length cannot be taken or is 2^31 bytes or more, nothing appended;
+ * -3096 reading the file failed after the header was appended (the header and the chunks before
+ * stay in the spool file); -3037 an append failed (what was appended before stays).
+ * The file is checked before the name: an unopenable file with a bad name gives -3036.
+ */
+VLN_API int VLN_CALL VLN_PcxGraphicsDownload(const char* name, const char* path);
+
+/*
+ * Deletes, downloads and places the PCX file at path under the name made of the path's last
+ * 15 bytes (the whole path when shorter). Stops at the first step that fails; the lines of the
+ * steps before stay in the spool file.
+ * Returns 0; -3236 port not open; -3080 any step failed (stored, replacing the step's code; a
+ * null or empty path is such a failure).
+ */
+VLN_API int VLN_CALL VLN_PrintPCX(int x, int y, const char* path);
 
 /* (end of stored pcx graphics) */
 

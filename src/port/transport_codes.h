@@ -8,6 +8,9 @@ constexpr int kPortClosed = -1;
 constexpr int kNoWorkBuffer = -1019;
 constexpr int kNoSecondBuffer = -1021;
 constexpr int kTransportNotOpen = -1099;
+constexpr int kRawTooLong = -1100;
+constexpr int kSendFileUnopenable = -2222;
+constexpr int kSendFileReadFailed = -2224;
 constexpr int kNoJobMemory = -2891;
 constexpr int kNoPrinterOpen = -2893;
 constexpr int kEndDocRefused = -2894;
@@ -19,6 +22,8 @@ constexpr int kSpoolNotCreated = -2899;
 constexpr int kPrinterNotOpened = -2992;
 constexpr int kClearBufferNotOpen = -3201;
 constexpr int kFirstCommandFailed = -3047;
+constexpr int kSerialRefused = -3100;
+constexpr int kSerialNotOpen = -3249;
 constexpr int kAlreadyOpen = -4000;
 
 }  // namespace velnor::port

@@ -1,0 +1,163 @@
+// Stored PCX graphics: place (GG), list (GI), delete (GK), download (GM) and the three in one
+// call for a file given by path.
+#include <cstdint>
+#include <cstring>
+
+#include "commands/names.h"
+#include "platform/platform.h"
+#include "port/command_frame.h"
+#include "port/port_state.h"
+#include "velnor.h"
+
+namespace velnor::commands {
+namespace {
+
+using platform::FileHandle;
+using platform::Files;
+
+constexpr int kDrawNotOpen = -3213;
+constexpr int kDrawNoMemory = -3028;
+constexpr int kDrawBadName = -3029;
+constexpr int kDrawAppendFailed = -3030;
+constexpr int kListNotOpen = -3230;
+constexpr int kListAppendFailed = -3031;
+constexpr int kDelNotOpen = -3228;
+constexpr int kDelNoMemory = -3032;
+constexpr int kDelBadName = -3033;
+constexpr int kDelAppendFailed = -3034;
+constexpr int kDownloadNotOpen = -3229;
+constexpr int kDownloadNoMemory = -3035;
+constexpr int kDownloadUnopenable = -3036;
+constexpr int kDownloadAppendFailed = -3037;
+constexpr int kDownloadBadName = -3094;
+constexpr int kDownloadUnusableFile = -3095;
+constexpr int kDownloadReadFailed = -3096;
+constexpr int kPrintPcxNotOpen = -3236;
+constexpr int kPrintPcxFailed = -3080;
+
+// The announced length is written as a signed 32-bit decimal.
+constexpr std::int64_t kMaxDownloadLength = INT32_MAX;
+// The graphic name that VLN_PrintPCX derives from a path: at most its last 15 bytes.
+constexpr std::size_t kPathNameLength = 15;
+
+// Reads until count bytes are in buffer or the file ends: a short count means the end.
+// -1 on a read failure.
+std::int64_t read_chunk(Files& files, FileHandle file, char* buffer, std::uint32_t count) {
+  std::uint32_t done = 0;
+  while (done < count) {
+    const std::int64_t got = files.read(file, buffer + done, count - done);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<std::uint32_t>(got);
+  }
+  return done;
+}
+
+// The header line and the file's bytes, chunk by chunk through the work buffer. Returns 0 or
+// the code to store.
+int send_graphic(Files& files, FileHandle file, const char* name) {
+  port::PortState& port = port::state();
+  const std::int64_t length = files.length(file);
+  if (length < 0 || length > kMaxDownloadLength) return kDownloadUnusableFile;
+  if (!is_valid_name(name)) return kDownloadBadName;
+
+  port::CommandText text(port.work);
+  text.format("GM\"%s\"%d\r\n", name, static_cast<int>(length));
+  port.pending = static_cast<std::uint32_t>(text.length());
+  if (port::append() < 0) return kDownloadAppendFailed;
+
+  // Each chunk appends the count requested, so that the spool file receives exactly the
+  // announced length even when the file shrinks while it is read; what the file no longer
+  // delivers is sent as zero bytes.
+  std::int64_t remaining = length;
+  port.pending = 0;
+  while (remaining > 0) {
+    const auto request =
+        static_cast<std::uint32_t>(remaining < port::kBufferSize ? remaining : port::kBufferSize);
+    const std::int64_t got = read_chunk(files, file, port.work, request);
+    if (got < 0) return kDownloadReadFailed;
+    if (got < request) std::memset(port.work + got, 0, request - static_cast<std::uint32_t>(got));
+    port.pending = request;
+    if (port::append() < 0) return kDownloadAppendFailed;
+    remaining -= request;
+    if (got == 0) break;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace velnor::commands
+
+using namespace velnor::commands;
+using velnor::port::CommandText;
+
+extern "C" {
+
+VLN_API int VLN_CALL VLN_DrawPcxGraphics(int x, int y, const char* name) {
+  if (!velnor::port::begin_command()) return kDrawNotOpen;
+  ScratchName copy(name);
+  if (!copy.allocated()) {
+    velnor::port::store(kDrawNoMemory);
+    return kDrawNoMemory;
+  }
+  CommandText text(velnor::port::state().work);
+  const velnor::port::Outcome outcome = is_valid_name(copy.c_str())
+                                            ? text.format("GG%d,%d,\"%s\"\r\n", x, y, copy.c_str())
+                                            : text.refuse(kDrawBadName);
+  return velnor::port::finish_command(outcome, kDrawAppendFailed);
+}
+
+VLN_API int VLN_CALL VLN_PcxGraphicsList(void) {
+  return velnor::port::run_command(kListNotOpen, kListAppendFailed,
+                                   [](CommandText& text) { return text.format("GI\r\n"); });
+}
+
+VLN_API int VLN_CALL VLN_PcxGraphicsDel(const char* name) {
+  if (!velnor::port::begin_command()) return kDelNotOpen;
+  ScratchName copy(name);
+  if (!copy.allocated()) return kDelNoMemory;
+  CommandText text(velnor::port::state().work);
+  const velnor::port::Outcome outcome = is_valid_name(copy.c_str())
+                                            ? text.format("GK\"%s\"\r\n", copy.c_str())
+                                            : text.refuse(kDelBadName);
+  return velnor::port::finish_command(outcome, kDelAppendFailed);
+}
+
+VLN_API int VLN_CALL VLN_PcxGraphicsDownload(const char* name, const char* path) {
+  if (!velnor::port::begin_command()) return kDownloadNotOpen;
+  ScratchName copy(name);
+  if (!copy.allocated()) return kDownloadNoMemory;
+  Files& files = velnor::platform::platform().files;
+  const FileHandle file = path == nullptr
+                              ? velnor::platform::kInvalidFile
+                              : files.open(path, velnor::platform::OpenMode::kReadShared);
+  if (file == velnor::platform::kInvalidFile) {
+    velnor::port::store(kDownloadUnopenable);
+    return kDownloadUnopenable;
+  }
+  const int result = send_graphic(files, file, copy.c_str());
+  files.close(file);
+  if (result != 0) velnor::port::store(result);
+  return result;
+}
+
+VLN_API int VLN_CALL VLN_PrintPCX(int x, int y, const char* path) {
+  if (!velnor::port::begin_command()) return kPrintPcxNotOpen;
+  // A null path is a file that cannot be opened; its name is empty and refused first.
+  const char* source = path != nullptr ? path : "";
+  const std::size_t length = std::strlen(source);
+  char name[kPathNameLength + 1] = {};
+  const std::size_t start = length > kPathNameLength ? length - kPathNameLength : 0;
+  std::memcpy(name, source + start, length - start);
+
+  int result = VLN_PcxGraphicsDel(name);
+  if (result >= 0) result = VLN_PcxGraphicsDownload(name, path);
+  if (result >= 0) result = VLN_DrawPcxGraphics(x, y, name);
+  if (result < 0) {
+    velnor::port::store(kPrintPcxFailed);
+    return kPrintPcxFailed;
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,62 @@
+// Raw passthrough: bytes from memory (Pulse) and a whole file (OurSendFile) appended to the
+// spool file unchanged.
+#include <cstdint>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "port/port_state.h"
+#include "port/transport_codes.h"
+#include "velnor.h"
+
+using namespace velnor::port;
+
+extern "C" {
+
+VLN_API int VLN_CALL Pulse(const void* data, int length, int /*unused*/) {
+  PortState& port = state();
+  if (not_open() || port.work == nullptr) return kTransportNotOpen;
+  if (length > static_cast<int>(kBufferSize)) return kRawTooLong;
+  // A negative length, or bytes that are not there, write nothing: the count written differs
+  // from the count asked for.
+  if (length < 0 || (data == nullptr && length > 0)) {
+    store(kSpoolWriteShort);
+    return kSpoolWriteShort;
+  }
+  port.work[0] = '\0';
+  port.pending = static_cast<std::uint32_t>(length);
+  if (length > 0) std::memcpy(port.work, data, port.pending);
+  const int result = append();
+  store(result);
+  return result;
+}
+
+VLN_API int VLN_CALL OurSendFile(const char* path, int /*unused*/) {
+  PortState& port = state();
+  if (not_open() || port.work == nullptr || port.second == nullptr) return kTransportNotOpen;
+  std::memset(port.work, 0, kBufferSize);
+  std::memset(port.second, 0, kBufferSize);
+  port.pending = 0;
+  velnor::platform::Files& files = velnor::platform::platform().files;
+  const velnor::platform::FileHandle file =
+      path == nullptr ? velnor::platform::kInvalidFile
+                      : files.open(path, velnor::platform::OpenMode::kReadExclusive);
+  if (file == velnor::platform::kInvalidFile) return kSendFileUnopenable;
+  int result = 0;
+  for (;;) {
+    const std::int64_t got = files.read(file, port.work, kBufferSize);
+    if (got < 0) {
+      port.pending = 0;
+      result = kSendFileReadFailed;
+      break;
+    }
+    port.pending = static_cast<std::uint32_t>(got);
+    if (got == 0) break;
+    result = append();
+    if (result != 0) break;
+  }
+  if (result != 0) store(result);
+  files.close(file);
+  return result;
+}
+
+}  // extern "C"

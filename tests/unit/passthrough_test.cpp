@@ -1,0 +1,114 @@
+#include <string>
+#include <vector>
+
+#include "port/port_state.h"
+#include "support/port_fixture.h"
+#include "velnor.h"
+
+namespace velnor::testing {
+namespace {
+
+std::string pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 13 + i / 256) & 0xFF);
+  return bytes;
+}
+
+class PassthroughTest : public PortTest {};
+
+TEST_F(PassthroughTest, Pulse) {
+  open_label();
+  const std::string full = pattern(10241);
+  const std::string raw("A\0\r\nB", 5);
+  struct Row {
+    const char* what;
+    const void* data;
+    int length;
+    int code;
+    std::string bytes;
+    int stored;  // the last-error cell afterwards; it holds -7 before
+  };
+  const std::vector<Row> rows = {
+      {"10240", full.data(), 10240, 0, full.substr(0, 10240), 0},
+      {"10241", full.data(), 10241, -1100, "", -7},
+      {"zero bytes and line ends", raw.data(), 5, 0, raw, 0},
+      {"length 0", raw.data(), 0, 0, "", 0},
+      {"null, length 0", nullptr, 0, 0, "", 0},
+      {"negative", raw.data(), -1, -2898, "", -2898},
+      {"most negative", raw.data(), -2147483647 - 1, -2898, "", -2898},
+      {"null, length 5", nullptr, 5, -2898, "", -2898},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    velnor::port::store(-7);
+    mark();
+    EXPECT_EQ(Pulse(row.data, row.length, 12345), row.code);
+    EXPECT_EQ(escaped(appended()), escaped(row.bytes));
+    EXPECT_EQ(GetErrState(), row.stored);
+  }
+}
+
+TEST_F(PassthroughTest, PulseWithoutSpoolFileOrPort) {
+  EXPECT_EQ(Pulse("x", 1, 0), -1099);
+  EXPECT_EQ(GetErrState(), 0);
+  ASSERT_NE(VLN_OpenPrinter(FakeSpooler::kPrinterName), 0);
+  EXPECT_EQ(Pulse("x", 1, 0), -1099) << "no work buffer without OpenPort";
+  EXPECT_EQ(OurSendFile("x", 0), -1099);
+  VLN_ClosePrinter();
+  ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
+  EXPECT_EQ(Pulse("12345", 5, 0), -2898) << "no spool file yet";
+  EXPECT_EQ(GetErrState(), -2898);
+}
+
+TEST_F(PassthroughTest, SendFileInChunks) {
+  open_label();
+  for (const std::size_t size : {0u, 10240u, 10241u, 20481u, 25000u}) {
+    SCOPED_TRACE(size);
+    const std::string bytes = pattern(size);
+    const std::string file = dir_.file("data.bin");
+    write_file(file, bytes);
+    const long chunks = static_cast<long>((size + 10239) / 10240);
+
+    velnor::port::store(-7);
+    mark();
+    fake_.faults().only({Call::kWrite});
+    fake_.faults().fail_nth(0);
+    EXPECT_EQ(OurSendFile(file.c_str(), 99), 0);
+    EXPECT_EQ(fake_.faults().counted(), chunks) << "one write per chunk";
+    fake_.faults().clear();
+    EXPECT_EQ(appended(), bytes);
+    EXPECT_EQ(GetErrState(), -7);
+
+    // Failing the k-th write shows where each chunk ends; the chunks before stay.
+    for (long k = 1; k <= chunks; ++k) {
+      mark();
+      fake_.faults().only({Call::kWrite});
+      fake_.faults().fail_nth(k);
+      EXPECT_EQ(OurSendFile(file.c_str(), 0), -2898);
+      fake_.faults().clear();
+      EXPECT_EQ(appended(), bytes.substr(0, static_cast<std::size_t>(k - 1) * 10240));
+      EXPECT_EQ(GetErrState(), -2898);
+    }
+  }
+}
+
+TEST_F(PassthroughTest, SendFileFailures) {
+  open_label();
+  const std::string file = dir_.file("data.bin");
+  write_file(file, pattern(25000));
+  velnor::port::store(-7);
+  EXPECT_EQ(OurSendFile(dir_.file("missing").c_str(), 0), -2222);
+  EXPECT_EQ(OurSendFile(nullptr, 0), -2222);
+  EXPECT_EQ(GetErrState(), -7);
+  EXPECT_EQ(appended(), "");
+
+  fake_.faults().only({Call::kRead});
+  fake_.faults().fail_nth(2);
+  EXPECT_EQ(OurSendFile(file.c_str(), 0), -2224);
+  fake_.faults().clear();
+  EXPECT_EQ(GetErrState(), -2224);
+  EXPECT_EQ(appended(), pattern(10240));
+}
+
+}  // namespace
+}  // namespace velnor::testing
