@@ -1,6 +1,7 @@
 #include "platform/posix/font_library.h"
 
 #include <fontconfig/fontconfig.h>
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 
@@ -53,14 +54,8 @@ std::optional<FontLibrary::Choice> FontLibrary::choose(const char* family, int w
   if (!found) return std::nullopt;
   FcChar8* file = nullptr;
   if (FcPatternGetString(found.get(), FC_FILE, 0, &file) != FcResultMatch) return std::nullopt;
-  Choice choice{reinterpret_cast<const char*>(file), 0, false, false};
+  Choice choice{reinterpret_cast<const char*>(file), 0};
   FcPatternGetInteger(found.get(), FC_INDEX, 0, &choice.index);
-  int found_weight = FC_WEIGHT_REGULAR;
-  FcPatternGetInteger(found.get(), FC_WEIGHT, 0, &found_weight);
-  int found_slant = FC_SLANT_ROMAN;
-  FcPatternGetInteger(found.get(), FC_SLANT, 0, &found_slant);
-  choice.embolden = weight >= kSemiBold && FcWeightToOpenType(found_weight) < kSemiBold;
-  choice.slant = italic && found_slant == FC_SLANT_ROMAN;
   return choice;
 }
 
@@ -94,7 +89,16 @@ std::optional<FontMatch> FontLibrary::match(const char* family, int weight, bool
   const Choice& choice = *it->second;
   std::shared_ptr<Face> face = open_face(choice.file, choice.index);
   if (!face) return std::nullopt;
-  return FontMatch{std::move(face), choice.file, choice.embolden, choice.slant};
+  // The file's own style decides what is missing: fontconfig's rules may already have marked
+  // the match as bold or oblique when only a synthetic style would make it so.
+  FT_Face ft = face->get();
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+  const int own_weight = os2 != nullptr && os2->version != 0xFFFF && os2->usWeightClass > 0
+                             ? os2->usWeightClass
+                             : ((ft->style_flags & FT_STYLE_FLAG_BOLD) != 0 ? 700 : 400);
+  const bool own_italic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  return FontMatch{std::move(face), choice.file, weight >= kSemiBold && own_weight < kSemiBold,
+                   italic && !own_italic};
 }
 
 }  // namespace velnor::platform::posix

@@ -53,8 +53,6 @@ class FontLibrary {
   struct Choice {
     std::string file;
     int index;
-    bool embolden;
-    bool slant;
   };
   using Key = std::tuple<bool, std::string, int, bool>;
 
