@@ -2,9 +2,8 @@
 // encode, write the image file, download into the spool file) against FreeType rendering the
 // same glyphs alone, one bit per pixel, from a face already open at the same size.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
 #include <ft2build.h>
+#include <unistd.h>
 #include FT_FREETYPE_H
 
 #include <cstdio>
@@ -55,8 +54,8 @@ void BM_WholeCall(benchmark::State& state) {
                                              std::string(kLine, kLength).c_str());
     if (result != 0) state.SkipWithError("the call failed");
   }
-  state.counters["labels/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["labels/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_FreeTypeAlone(benchmark::State& state) {
@@ -75,8 +74,8 @@ void BM_FreeTypeAlone(benchmark::State& state) {
       benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
     }
   }
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_WholeCall)->Unit(benchmark::kMicrosecond);
@@ -94,10 +93,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto whole = times_.find("BM_WholeCall");
     const auto alone = times_.find("BM_FreeTypeAlone");
     if (whole == times_.end() || alone == times_.end() || alone->second <= 0) return;
-    std::printf("whole call %.1f us, FreeType alone %.1f us: ratio %.2f (goal at most 2), "
-                "%.0f labels/s\n",
-                whole->second, alone->second, whole->second / alone->second,
-                1e6 / whole->second);
+    std::printf(
+        "whole call %.1f us, FreeType alone %.1f us: ratio %.2f (goal at most 2), "
+        "%.0f labels/s\n",
+        whole->second, alone->second, whole->second / alone->second, 1e6 / whole->second);
   }
 
  private:

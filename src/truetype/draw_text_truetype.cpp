@@ -79,9 +79,8 @@ int text_length(const char* text) {
 
 VLN_API int VLN_CALL VLN_DrawTextTrueTypeW(int x, int y, int font_height, int font_width,
                                            const char* face_name, int orientation, int weight,
-                                           unsigned italic, unsigned underline,
-                                           unsigned strikeout, const char* graphic_name,
-                                           const char* text) {
+                                           unsigned italic, unsigned underline, unsigned strikeout,
+                                           const char* graphic_name, const char* text) {
   using namespace velnor;
   using namespace velnor::truetype;
   if (port::not_open()) return -3216;
@@ -92,8 +91,14 @@ VLN_API int VLN_CALL VLN_DrawTextTrueTypeW(int x, int y, int font_height, int fo
   platform::TextDevice& device = platform.text;
   Resources taken(platform);
 
-  const platform::FontRequest request{font_height, font_width, escapement_for(orientation), 0,
-                                      weight < 1 ? 400 : weight, italic, underline, strikeout,
+  const platform::FontRequest request{font_height,
+                                      font_width,
+                                      escapement_for(orientation),
+                                      0,
+                                      weight < 1 ? 400 : weight,
+                                      italic,
+                                      underline,
+                                      strikeout,
                                       face_name};
   taken.font = device.create_font(request);
   taken.owns_font = taken.font != 0;

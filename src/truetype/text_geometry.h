@@ -12,7 +12,7 @@ namespace velnor::truetype {
 int escapement_for(int orientation);
 
 struct TextLayout {
-  int width;     // the bitmap's sides
+  int width;  // the bitmap's sides
   int height;
   int origin_x;  // where the text cell's top-left corner goes before the turn
   int origin_y;

@@ -46,7 +46,8 @@ TEST_F(TextDeviceTest, OnlyTheTwoPrinterNamesHaveADevice) {
     EXPECT_NE(dc, 0u) << name;
     EXPECT_TRUE(device_.delete_dc(dc));
   }
-  for (const char* name : {"VELNOR M-4201", "velnor m-4200", "", static_cast<const char*>(nullptr)}) {
+  for (const char* name :
+       {"VELNOR M-4201", "velnor m-4200", "", static_cast<const char*>(nullptr)}) {
     EXPECT_EQ(device_.create_dc(name), 0u) << (name != nullptr ? name : "null");
   }
 }
@@ -109,8 +110,8 @@ TEST_F(TextDeviceTest, FontChoiceAndFallback) {
 TEST_F(TextDeviceTest, SyntheticBoldAndSlant) {
   bool seen_bold = false;
   bool seen_slant = false;
-  for (const char* face : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Noto Mono",
-                           "Droid Sans Fallback"}) {
+  for (const char* face :
+       {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Noto Mono", "Droid Sans Fallback"}) {
     const GdiObject bold_font = font(-40, 0, face, 700);
     const GdiObject regular_font = font(-40, 0, face);
     const RasterFont* bold = device_.realize(bold_font);
@@ -148,7 +149,7 @@ TEST_F(TextDeviceTest, ObjectRules) {
   EXPECT_EQ(device_.select_object(memory, stock_bitmap), bitmap);
   EXPECT_EQ(device_.select_object(memory, stock_font), f);
   EXPECT_TRUE(device_.delete_object(bitmap));
-  EXPECT_FALSE(device_.delete_object(bitmap));  // once only
+  EXPECT_FALSE(device_.delete_object(bitmap));                      // once only
   EXPECT_TRUE(device_.delete_object(device_.stock_system_font()));  // stock objects stay
   EXPECT_TRUE(device_.delete_dc(second));
   EXPECT_TRUE(device_.delete_dc(memory));

@@ -45,13 +45,13 @@ class RenderedTextTest : public PortTest {
   };
   Cell measure(const char* text, const Style& style = {}) {
     Cell cell;
-    const platform::FontRequest request{kHeight, 0, 0, 0, style.weight, style.italic,
-                                        style.underline, style.strikeout, kFace};
+    const platform::FontRequest request{
+        kHeight, 0, 0, 0, style.weight, style.italic, style.underline, style.strikeout, kFace};
     const platform::GdiObject font = device_.create_font(request);
     const platform::DeviceContext dc = device_.create_dc("VELNOR M-4200");
     const platform::GdiObject previous = device_.select_object(dc, font);
-    EXPECT_TRUE(device_.text_extent(dc, text, static_cast<int>(std::string(text).size()),
-                                    &cell.cx, &cell.cy));
+    EXPECT_TRUE(device_.text_extent(dc, text, static_cast<int>(std::string(text).size()), &cell.cx,
+                                    &cell.cy));
     cell.ascent = device_.realize(font)->ascent();
     cell.file = device_.realize(font)->match().file;
     device_.select_object(dc, previous);
@@ -67,8 +67,7 @@ class RenderedTextTest : public PortTest {
     EXPECT_EQ(VLN_ClearBuffer(), 0);
     mark();
     EXPECT_EQ(VLN_DrawTextTrueTypeW(30, 40, kHeight, 0, kFace, orientation, style.weight,
-                                    style.italic, style.underline, style.strikeout, "HELLO",
-                                    text),
+                                    style.italic, style.underline, style.strikeout, "HELLO", text),
               0);
     EXPECT_EQ(GetErrState(), 0);
     const std::string output = appended();
@@ -88,8 +87,8 @@ class RenderedTextTest : public PortTest {
   }
 
   PosixTextDevice device_;
-  platform::Platform real_{fake_.files(), fake_.spooler(), device_, fake_.serial(),
-                           fake_.boxes(), fake_.memory()};
+  platform::Platform real_{fake_.files(),  fake_.spooler(), device_,
+                           fake_.serial(), fake_.boxes(),   fake_.memory()};
   platform::ScopedPlatform real_scope_{real_};
 };
 
@@ -130,10 +129,18 @@ TEST_F(RenderedTextTest, HelloInFourOrientations) {
     // The ink lies inside the turned text cell, which lies inside the bitmap.
     Box cell_box;
     switch (orientation) {
-      case 1: cell_box = {0, 0, cell.cx - 1, cell.cy - 1}; break;
-      case 2: cell_box = {0, W - cell.cx, cell.cy - 1, W - 1}; break;
-      case 3: cell_box = {W - cell.cx, H - cell.cy, W - 1, H - 1}; break;
-      case 4: cell_box = {H - cell.cy, 0, H - 1, cell.cx - 1}; break;
+      case 1:
+        cell_box = {0, 0, cell.cx - 1, cell.cy - 1};
+        break;
+      case 2:
+        cell_box = {0, W - cell.cx, cell.cy - 1, W - 1};
+        break;
+      case 3:
+        cell_box = {W - cell.cx, H - cell.cy, W - 1, H - 1};
+        break;
+      case 4:
+        cell_box = {H - cell.cy, 0, H - 1, cell.cx - 1};
+        break;
     }
     const Box ink = ink_box(image);
     EXPECT_GE(ink.left, cell_box.left);
@@ -219,7 +226,11 @@ TEST_F(RenderedTextTest, GoldenImages) {
       {"hello_2.pbm", 2, {}, "Hello"},
       {"hello_bold.pbm", 1, {700, 0, 0, 0}, "Hello"},
       {"hello_lines.pbm", 1, {400, 0, 1, 1}, "Hello"},
-      {"latin1_utf8.pbm", 1, {}, "Gr\xC3\xBC\xC3\x9F" "e \xE9t\xE9"},
+      {"latin1_utf8.pbm",
+       1,
+       {},
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xE9t\xE9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -231,8 +242,7 @@ TEST_F(RenderedTextTest, GoldenImages) {
     }
     MonoImage golden;
     ASSERT_TRUE(from_pbm(read_file(path), &golden)) << "missing or unreadable " << path;
-    EXPECT_TRUE(image == golden) << "now:\n" << image.picture() << "golden:\n"
-                                 << golden.picture();
+    EXPECT_TRUE(image == golden) << "now:\n" << image.picture() << "golden:\n" << golden.picture();
   }
 }
 

@@ -14,9 +14,8 @@ std::size_t FakeTextDevice::live_objects() const { return objects_.size() + cont
 GdiObject FakeTextDevice::create_font(const platform::FontRequest& request) {
   if (faults_.step(Call::kCreateFont)) return 0;
   fonts_.push_back(request);
-  face_names_.push_back(request.face_name != nullptr
-                            ? std::optional<std::string>(request.face_name)
-                            : std::nullopt);
+  face_names_.push_back(request.face_name != nullptr ? std::optional<std::string>(request.face_name)
+                                                     : std::nullopt);
   const GdiObject font = next_++;
   objects_[font] = Object{Kind::kFont, 0, 0, {}};
   return font;
@@ -56,12 +55,10 @@ GdiObject FakeTextDevice::select_object(DeviceContext dc, GdiObject object) {
   return 0;
 }
 
-bool FakeTextDevice::text_extent(DeviceContext dc, const char* text, int length, int* cx,
-                                 int* cy) {
+bool FakeTextDevice::text_extent(DeviceContext dc, const char* text, int length, int* cx, int* cy) {
   if (faults_.step(Call::kTextExtent) || contexts_.count(dc) == 0) return false;
-  measures_.push_back(
-      {std::string(text, static_cast<std::size_t>(std::max(length, 0))), length,
-       contexts_[dc].font});
+  measures_.push_back({std::string(text, static_cast<std::size_t>(std::max(length, 0))), length,
+                       contexts_[dc].font});
   *cx = cx_;
   *cy = cy_;
   return true;
@@ -99,8 +96,8 @@ bool FakeTextDevice::bitmap_size(GdiObject bitmap, int* width, int* height) {
 
 bool FakeTextDevice::text_out(DeviceContext dc, int x, int y, const char* text, int length) {
   if (faults_.step(Call::kTextOut) || contexts_.count(dc) == 0) return false;
-  texts_.push_back({x, y, std::string(text, static_cast<std::size_t>(std::max(length, 0))),
-                    contexts_[dc].font});
+  texts_.push_back(
+      {x, y, std::string(text, static_cast<std::size_t>(std::max(length, 0))), contexts_[dc].font});
   // Ink one pixel at the top-left corner of the bitmap, so that the drawing shows in the bits.
   auto bitmap = objects_.find(contexts_[dc].bitmap);
   if (bitmap != objects_.end() && !bitmap->second.bits.empty()) bitmap->second.bits[0] &= 0x7F;

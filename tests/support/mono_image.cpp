@@ -71,8 +71,8 @@ bool decode_pcx(const std::string& pcx, const std::string& directory, MonoImage*
 }
 
 std::string to_pbm(const MonoImage& image) {
-  std::string text = "P1\n" + std::to_string(image.width) + " " + std::to_string(image.height) +
-                     "\n";
+  std::string text =
+      "P1\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n";
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) text += image.at(x, y) ? '1' : '0';
     text += '\n';

@@ -15,7 +15,8 @@ TEST(TextDecodingTest, Utf8WithLatin1ForInvalidBytes) {
     std::u32string decoded;
   } cases[] = {
       {"ASCII", "Hello", U"Hello"},
-      {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00E9\u20AC\U0001F600"},
+      {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+       U"\u00E9\u20AC\U0001F600"},
       {"Latin-1 text", "caf\xE9 na\xEFve", U"caf\u00E9 na\u00EFve"},
       {"stray continuation byte", "a\x80z", U"a\u0080z"},
       {"truncated at the end", "ab\xE2\x82", U"ab\u00E2\u0082"},

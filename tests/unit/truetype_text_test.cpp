@@ -99,10 +99,10 @@ struct GeometryCase {
 
 TEST_F(TrueTypeTextTest, GeometryByOrientation) {
   const GeometryCase cases[] = {
-      {1, 100, 20, 0, 128, 32, 0, 0},      {2, 100, 20, 900, 32, 128, 0, 128},
+      {1, 100, 20, 0, 128, 32, 0, 0},       {2, 100, 20, 900, 32, 128, 0, 128},
       {3, 100, 20, 1800, 128, 32, 128, 32}, {4, 100, 20, 2700, 32, 128, 32, 0},
-      {0, 100, 20, 0, 128, 32, 0, 0},      {5, 100, 20, 0, 128, 32, 0, 0},
-      {-1, 100, 20, 0, 128, 32, 0, 0},     {1, 64, 32, 0, 64, 32, 0, 0},
+      {0, 100, 20, 0, 128, 32, 0, 0},       {5, 100, 20, 0, 128, 32, 0, 0},
+      {-1, 100, 20, 0, 128, 32, 0, 0},      {1, 64, 32, 0, 64, 32, 0, 0},
       {2, 33, 1, 900, 32, 64, 0, 64},
   };
   for (const GeometryCase& c : cases) {
@@ -201,17 +201,15 @@ TEST_F(TrueTypeTextTest, FailuresAppendNothing) {
     };
   };
   const FailureCase cases[] = {
-      {"no printer device",
-       [](FakePlatform& fake) { fake.text().remove_device("VELNOR M-4200"); }, -3081, -3081,
-       false},
+      {"no printer device", [](FakePlatform& fake) { fake.text().remove_device("VELNOR M-4200"); },
+       -3081, -3081, false},
       {"no memory for the pixels", fail_once(Call::kAllocate), -3082, -3082, true},
       {"no memory device context", fail_once(Call::kCreateCompatibleDc), 0, kUntouched, true},
       {"measurement fails", fail_once(Call::kTextExtent), 0, kUntouched, false},
       {"bitmap cannot be created", fail_once(Call::kCreateBitmap), 0, kUntouched, false},
       {"bitmap size unreadable", fail_once(Call::kBitmapSize), 0, kUntouched, true},
       {"bitmap size misreported",
-       [](FakePlatform& fake) { fake.text().misreport_bitmap_size(0, 32); }, 0, kUntouched,
-       true},
+       [](FakePlatform& fake) { fake.text().misreport_bitmap_size(0, 32); }, 0, kUntouched, true},
       {"image file cannot be created", fail_once(Call::kCreate), -3078, -3078, true},
   };
   for (const FailureCase& c : cases) {
@@ -236,9 +234,12 @@ TEST_F(TrueTypeTextTest, NothingToDrawAppendsNothing) {
     const char* text;
     int cx, cy;
   } cases[] = {
-      {"empty text", "", 0, 46},          {"null text", nullptr, 0, 46},
-      {"no width", "Hello", 0, 20},       {"no height", "Hello", 100, 0},
-      {"negative width", "Hello", -5, 20}, {"width beyond a bitmap", "Hello", INT_MAX, 20},
+      {"empty text", "", 0, 46},
+      {"null text", nullptr, 0, 46},
+      {"no width", "Hello", 0, 20},
+      {"no height", "Hello", 100, 0},
+      {"negative width", "Hello", -5, 20},
+      {"width beyond a bitmap", "Hello", INT_MAX, 20},
       {"height beyond a bitmap", "Hello", 100, 40000},
   };
   for (const auto& c : cases) {
@@ -311,7 +312,9 @@ TEST_F(TrueTypeTextTest, FaultSweepOverTextDeviceCalls) {
     const std::string output = appended();
     // A failed drawing or read-back leaves the image blank, so only the frame is compared.
     if (!output.empty()) {
-      EXPECT_EQ(output.substr(0, 9), "GK\"T1\"\r\n" "G");
+      EXPECT_EQ(output.substr(0, 9),
+                "GK\"T1\"\r\n"
+                "G");
       const std::string placement = "GG10,20,\"T1\"\r\n";
       EXPECT_EQ(output.substr(output.size() - placement.size()), placement);
     }

@@ -21,7 +21,7 @@ struct FaceMetrics {
   double average_width;
   double underline_position;  // centre of the stroke, up from the baseline
   double underline_thickness;
-  double strikeout_top;       // up from the baseline
+  double strikeout_top;  // up from the baseline
   double strikeout_thickness;
 };
 
@@ -43,8 +43,7 @@ FaceMetrics face_metrics(FT_Face face) {
   const bool has_os2 = os2 != nullptr && os2->version != 0xFFFF;
   metrics.average_width = has_os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : em / 2;
   metrics.underline_thickness = face->underline_thickness > 0 ? face->underline_thickness : em / 14;
-  metrics.underline_position =
-      face->underline_thickness > 0 ? face->underline_position : -em / 10;
+  metrics.underline_position = face->underline_thickness > 0 ? face->underline_position : -em / 10;
   metrics.strikeout_thickness =
       has_os2 && os2->yStrikeoutSize > 0 ? os2->yStrikeoutSize : metrics.underline_thickness;
   metrics.strikeout_top = has_os2 && os2->yStrikeoutSize > 0 ? os2->yStrikeoutPosition : em / 4;
@@ -71,8 +70,8 @@ long em_for_height(int height, const FaceMetrics& metrics) {
 long em_for_width(int width, long em, const FaceMetrics& metrics) {
   if (width == 0) return em;
   const double average = std::fabs(static_cast<double>(width));
-  const long x_em = std::max(round_to_long(average * metrics.units_per_em / metrics.average_width),
-                             1L);
+  const long x_em =
+      std::max(round_to_long(average * metrics.units_per_em / metrics.average_width), 1L);
   return x_em > RasterFont::kMaxEm ? 0 : x_em;
 }
 
@@ -92,10 +91,22 @@ class RasterFont::Turn {
   void ink(MonoBitmap& bitmap, long a, long b) const {
     long px, py;
     switch (quarter_turns_) {
-      case 1: px = x_ + b; py = y_ - 1 - a; break;
-      case 2: px = x_ - 1 - a; py = y_ - 1 - b; break;
-      case 3: px = x_ - 1 - b; py = y_ + a; break;
-      default: px = x_ + a; py = y_ + b; break;
+      case 1:
+        px = x_ + b;
+        py = y_ - 1 - a;
+        break;
+      case 2:
+        px = x_ - 1 - a;
+        py = y_ - 1 - b;
+        break;
+      case 3:
+        px = x_ - 1 - b;
+        py = y_ + a;
+        break;
+      default:
+        px = x_ + a;
+        py = y_ + b;
+        break;
     }
     if (px < 0 || py < 0 || px >= bitmap.width() || py >= bitmap.height()) return;
     bitmap.ink(static_cast<int>(px), static_cast<int>(py));
@@ -105,10 +116,30 @@ class RasterFont::Turn {
   void fill(MonoBitmap& bitmap, long a0, long a1, long b0, long b1, bool white) const {
     long x0, x1, y0, y1;
     switch (quarter_turns_) {
-      case 1: x0 = x_ + b0; x1 = x_ + b1; y0 = y_ - a1; y1 = y_ - a0; break;
-      case 2: x0 = x_ - a1; x1 = x_ - a0; y0 = y_ - b1; y1 = y_ - b0; break;
-      case 3: x0 = x_ - b1; x1 = x_ - b0; y0 = y_ + a0; y1 = y_ + a1; break;
-      default: x0 = x_ + a0; x1 = x_ + a1; y0 = y_ + b0; y1 = y_ + b1; break;
+      case 1:
+        x0 = x_ + b0;
+        x1 = x_ + b1;
+        y0 = y_ - a1;
+        y1 = y_ - a0;
+        break;
+      case 2:
+        x0 = x_ - a1;
+        x1 = x_ - a0;
+        y0 = y_ - b1;
+        y1 = y_ - b0;
+        break;
+      case 3:
+        x0 = x_ - b1;
+        x1 = x_ - b0;
+        y0 = y_ + a0;
+        y1 = y_ + a1;
+        break;
+      default:
+        x0 = x_ + a0;
+        x1 = x_ + a1;
+        y0 = y_ + b0;
+        y1 = y_ + b1;
+        break;
     }
     const long width = bitmap.width();
     x0 = std::clamp(x0, 0L, width);
@@ -193,15 +224,16 @@ void RasterFont::load(char32_t code_point, Glyph* glyph) {
   glyph->bits.assign(row_bytes * image.rows, 0);
   for (unsigned row = 0; row < image.rows; ++row) {
     const unsigned char* source =
-        image.pitch >= 0 ? image.buffer + static_cast<std::ptrdiff_t>(row) * image.pitch
-                         : image.buffer + static_cast<std::ptrdiff_t>(image.rows - 1 - row) *
-                                              -image.pitch;
+        image.pitch >= 0
+            ? image.buffer + static_cast<std::ptrdiff_t>(row) * image.pitch
+            : image.buffer + static_cast<std::ptrdiff_t>(image.rows - 1 - row) * -image.pitch;
     std::uint8_t* target = glyph->bits.data() + row * row_bytes;
     if (image.pixel_mode == FT_PIXEL_MODE_MONO) {
       std::copy(source, source + row_bytes, target);
     } else {
       for (unsigned column = 0; column < image.width; ++column) {
-        if (source[column] >= 128) target[column >> 3] |= static_cast<std::uint8_t>(0x80u >> (column & 7));
+        if (source[column] >= 128)
+          target[column >> 3] |= static_cast<std::uint8_t>(0x80u >> (column & 7));
       }
     }
   }

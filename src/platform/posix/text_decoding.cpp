@@ -15,7 +15,7 @@ int sequence_at(const unsigned char* text, int available, char32_t* code_point) 
   }
   int length;
   char32_t value;
-  unsigned char low = 0x80;  // the range allowed for the second byte, against overlong forms,
+  unsigned char low = 0x80;   // the range allowed for the second byte, against overlong forms,
   unsigned char high = 0xBF;  // surrogates and values above U+10FFFF
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
