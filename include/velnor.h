@@ -109,9 +109,10 @@ VLN_API int VLN_CALL VLN_WritePrinter(void);
 /*
  * Appends the first length bytes of data to the spool file unchanged, in one write; the third
  * argument is ignored. Unlike the command functions it also stores a success.
- * Returns 0 (stored); -1099 port not open; -1100 length above 10240 (not stored; a negative
- * length passes this check); -2898 the bytes were not all written (stored), which is also the
- * result of a negative length and of null data with a positive length (nothing is written).
+ * Returns 0 (stored); -1099 port not open (also without the buffers of OpenPort); -1100 length
+ * above 10240 (not stored; a negative length passes this check); -2898 the bytes were not all
+ * written (stored), which is also the result of a negative length and of null data with a
+ * positive length (nothing is written).
  */
 VLN_API int VLN_CALL Pulse(const void* data, int length, int unused);
 
@@ -247,6 +248,24 @@ VLN_API int VLN_CALL VLN_DrawTextTrueTypeW(int x, int y, int font_height, int fo
 /* (end of truetype text as graphics) */
 
 /* ---- Print files ----------------------------------------------------------------------------- */
+
+/*
+ * Rewrites the copy count of the saved print file at path: the file must begin with "#BD#" and
+ * "#CP#"; the decimal digits after "#CP#" (none or any number of them) become the signed decimal
+ * text of copies, and every other byte stays as it was. Needs an open port (it borrows the port's
+ * buffers); touches neither the spool file nor the last-error cell, and stores nothing.
+ * The new content is written to "PrnTmp" in the current directory, checked and flushed; only then
+ * is the print file replaced, in one rename, so that it is never missing or partial. Where
+ * "PrnTmp" lies on another file system, the content is first copied to PATH".PrnTmp" beside the
+ * print file and that is renamed over it. "PrnTmp" (and that copy) are removed on every path.
+ * Returns 0; -1099 port not open (nothing is opened); -2222 the print file cannot be opened for
+ * reading (a null path is such a file); -2223 "PrnTmp" cannot be created, also when the current
+ * directory is too long for it or the print file is "PrnTmp" itself; -1100 the first 4 bytes are
+ * not "#BD#"; -1101 the next 4 bytes are not "#CP#"; -1102 reading the print file failed;
+ * -1103 writing, flushing or closing the new content failed; -1104 the print file could not be
+ * replaced by the new content. After every failure the print file is unchanged.
+ */
+VLN_API int VLN_CALL ChangeCopies(const char* path, int copies);
 
 /* (end of print files) */
 

@@ -6,6 +6,7 @@
 #include "commands/names.h"
 #include "platform/platform.h"
 #include "port/command_frame.h"
+#include "port/file_reads.h"
 #include "port/port_state.h"
 #include "velnor.h"
 
@@ -40,19 +41,6 @@ constexpr std::int64_t kMaxDownloadLength = INT32_MAX;
 // The graphic name that VLN_PrintPCX derives from a path: at most its last 15 bytes.
 constexpr std::size_t kPathNameLength = 15;
 
-// Reads until count bytes are in buffer or the file ends: a short count means the end.
-// -1 on a read failure.
-std::int64_t read_chunk(Files& files, FileHandle file, char* buffer, std::uint32_t count) {
-  std::uint32_t done = 0;
-  while (done < count) {
-    const std::int64_t got = files.read(file, buffer + done, count - done);
-    if (got < 0) return -1;
-    if (got == 0) break;
-    done += static_cast<std::uint32_t>(got);
-  }
-  return done;
-}
-
 // The header line and the file's bytes, chunk by chunk through the work buffer. Returns 0 or
 // the code to store.
 int send_graphic(Files& files, FileHandle file, const char* name) {
@@ -74,7 +62,7 @@ int send_graphic(Files& files, FileHandle file, const char* name) {
   while (remaining > 0) {
     const auto request =
         static_cast<std::uint32_t>(remaining < port::kBufferSize ? remaining : port::kBufferSize);
-    const std::int64_t got = read_chunk(files, file, port.work, request);
+    const std::int64_t got = port::read_up_to(files, file, port.work, request);
     if (got < 0) return kDownloadReadFailed;
     if (got < request) std::memset(port.work + got, 0, request - static_cast<std::uint32_t>(got));
     port.pending = request;

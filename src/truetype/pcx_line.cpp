@@ -45,7 +45,10 @@ std::ptrdiff_t encode_pcx_line(unsigned char* destination, std::size_t capacity,
   while (p < length) {
     const unsigned char b = source[p];
     const std::size_t rest = length - p;
-    const std::size_t n = run_length(source + p, rest < kMaxRun ? rest : kMaxRun, b);
+    // Most bytes of a busy line start no run: one compare settles them.
+    const std::size_t n = rest > 1 && source[p + 1] == b
+                              ? run_length(source + p, rest < kMaxRun ? rest : kMaxRun, b)
+                              : 1;
     p += n;
     if (n > 1 || b >= kLoneLimit) {
       if (end - out < 2) return -1;

@@ -78,6 +78,13 @@ bool FakeFiles::flush(FileHandle file) {
 
 platform::RenameResult FakeFiles::rename(const char* from, const char* to) {
   if (faults_.step(Call::kRename)) return platform::RenameResult::kFailed;
+  if (directories_are_devices_ && from != nullptr && to != nullptr) {
+    const std::string a(from);
+    const std::string b(to);
+    if (a.substr(0, a.rfind('/') + 1) != b.substr(0, b.rfind('/') + 1)) {
+      return platform::RenameResult::kCrossDevice;
+    }
+  }
   return real_.rename(from, to);
 }
 
@@ -85,9 +92,8 @@ FakeSpooler::FakeSpooler(Faults& faults)
     : faults_(faults),
       // On a 64-bit build the first handle has its low 32 bits all zero, so that a handle cut
       // to 32 bits would read as "not open".
-      next_handle_(sizeof(PrinterHandle) > 4
-                       ? static_cast<PrinterHandle>(std::uint64_t{1} << 32)
-                       : PrinterHandle{0x1000}) {
+      next_handle_(sizeof(PrinterHandle) > 4 ? static_cast<PrinterHandle>(std::uint64_t{1} << 32)
+                                             : PrinterHandle{0x1000}) {
   printers_.insert(kPrinterName);
 }
 

@@ -26,6 +26,9 @@ class FakeFiles : public platform::Files {
   std::size_t open_handles() const { return open_.size(); }
   // Every path created or opened, in order.
   const std::vector<std::string>& paths_opened() const { return paths_opened_; }
+  // When on, every directory is a file system of its own: a rename between two directories
+  // reports kCrossDevice and moves nothing.
+  void set_directories_are_devices(bool on) { directories_are_devices_ = on; }
 
   std::uint32_t current_directory(char* buffer, std::uint32_t size) override;
   platform::FileHandle create(const char* path) override;
@@ -45,6 +48,7 @@ class FakeFiles : public platform::Files {
   std::string directory_;
   std::set<platform::FileHandle> open_;
   std::vector<std::string> paths_opened_;
+  bool directories_are_devices_ = false;
 };
 
 // One document as the spooler received it.

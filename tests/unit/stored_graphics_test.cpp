@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -216,6 +217,13 @@ TEST_F(StoredGraphicsTest, DownloadReadAndLengthFailures) {
   fake_.faults().fail_next();
   EXPECT_EQ(VLN_PcxGraphicsDownload("G", file.c_str()), -3095);
   EXPECT_EQ(GetErrState(), -3095);
+  EXPECT_EQ(appended(), "");
+
+  // A length that does not fit the signed 32-bit decimal of the header (a sparse file).
+  const std::string huge = dir_.file("huge.pcx");
+  write_file(huge, "");
+  std::filesystem::resize_file(huge, std::uintmax_t{1} << 31);
+  EXPECT_EQ(VLN_PcxGraphicsDownload("G", huge.c_str()), -3095);
   EXPECT_EQ(appended(), "");
 
   fake_.faults().only({Call::kRead});

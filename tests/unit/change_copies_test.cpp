@@ -1,0 +1,211 @@
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "port/port_state.h"
+#include "printfile/tags.h"
+#include "support/port_fixture.h"
+#include "velnor.h"
+
+namespace velnor::testing {
+namespace {
+
+TEST(TagClassifierTest, WholeTextsOnly) {
+  struct Row {
+    const char* text;
+    int code;
+  };
+  const std::vector<Row> rows = {
+      {"#BD#", 1},  {"#ED#", 2},  {"#BP#", 3},  {"#EP#", 4},  {"#YR#", 5},  {"#XA#", 6},
+      {"qp", 7},    {"#CP#", 8},  {"#TG#", 9},  {"#TB#", 10}, {"#TC#", 11}, {"#DG#", 12},
+      {"#DB#", 13}, {"#DC#", 14}, {"#CO#", 15}, {"ql", 16},   {"\t ", 100}, {"#bd#", 0},
+      {"#BD", 0},   {"#BD##", 0}, {"qpx", 0},   {"q", 0},     {"", 0},      {"\t", 0},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(printfile::classify_tag(row.text), row.code) << escaped(row.text);
+  }
+  EXPECT_EQ(printfile::classify_tag(nullptr), 0);
+}
+
+class ChangeCopiesTest : public PortTest {
+ protected:
+  std::string print_file() const { return dir_.file("label.prn"); }
+  std::string temporary() const { return dir_.file("PrnTmp"); }
+};
+
+std::string binary(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + 7) & 0xFF);
+  return bytes;
+}
+
+TEST_F(ChangeCopiesTest, CountIsReplaced) {
+  open_label();
+  const std::string data = "\r\nN\r\nA10,10,0,1,1,1,N,\"12\"\r\nW1,1\r\n";
+  struct Row {
+    const char* what;
+    std::string before;
+    int copies;
+    std::string after;
+  };
+  const std::vector<Row> rows = {
+      {"two digits by one", "#BD##CP#12" + data, 3, "#BD##CP#3" + data},
+      {"two digits by three", "#BD##CP#12" + data, 150, "#BD##CP#150" + data},
+      {"zero", "#BD##CP#12" + data, 0, "#BD##CP#0" + data},
+      {"negative", "#BD##CP#7" + data, -12, "#BD##CP#-12" + data},
+      {"extremes", "#BD##CP#000000000000001" + data, -2147483647 - 1, "#BD##CP#-2147483648" + data},
+      {"no digits", "#BD##CP#X" + data, 7, "#BD##CP#7X" + data},
+      {"ends after the digits", "#BD##CP#9999", 5, "#BD##CP#5"},
+      {"ends after the tag", "#BD##CP#", 42, "#BD##CP#42"},
+      {"later digits stay", "#BD##CP#12#CP#34", 8, "#BD##CP#8#CP#34"},
+      {"digits across reads", "#BD##CP#" + std::string(25000, '5') + "Z" + binary(30000), 4,
+       "#BD##CP#4Z" + binary(30000)},
+      {"binary rest", "#BD##CP#1" + std::string("\0\0", 2) + binary(20481), 2,
+       "#BD##CP#2" + std::string("\0\0", 2) + binary(20481)},
+  };
+  velnor::port::store(-7);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file(print_file(), row.before);
+    EXPECT_EQ(ChangeCopies(print_file().c_str(), row.copies), 0);
+    const std::string after = read_file(print_file());
+    EXPECT_EQ(after.size(), row.after.size());
+    EXPECT_TRUE(after == row.after) << escaped(after.substr(0, 60));
+    EXPECT_FALSE(file_exists(temporary()));
+    EXPECT_EQ(velnor::port::state().pending, 0u);
+  }
+  EXPECT_EQ(GetErrState(), -7) << "nothing is stored";
+  EXPECT_EQ(appended(), "") << "the spool file is not touched";
+}
+
+TEST_F(ChangeCopiesTest, Refusals) {
+  open_label();
+  struct Row {
+    const char* what;
+    std::string content;  // of the print file
+    int code;
+  };
+  const std::vector<Row> rows = {
+      {"tags swapped", "#CP##BD#12\r\n", -1100},
+      {"empty", "", -1100},
+      {"three bytes", "#BD", -1100},
+      {"zero in the tag", std::string("qp\0\0#CP#1", 9), -1100},
+      {"second tag wrong", "#BD##BD#12\r\n", -1101},
+      {"seven bytes", "#BD##CP", -1101},
+      {"lower case", "#BD##cp#1", -1101},
+  };
+  velnor::port::store(-7);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    write_file(print_file(), row.content);
+    write_file(temporary(), "left from before");
+    EXPECT_EQ(ChangeCopies(print_file().c_str(), 3), row.code);
+    EXPECT_EQ(escaped(read_file(print_file())), escaped(row.content));
+    EXPECT_FALSE(file_exists(temporary())) << "the temporary is removed";
+  }
+  EXPECT_EQ(ChangeCopies(dir_.file("missing.prn").c_str(), 3), -2222);
+  EXPECT_EQ(ChangeCopies(nullptr, 3), -2222);
+  EXPECT_EQ(GetErrState(), -7);
+}
+
+TEST_F(ChangeCopiesTest, TemporaryCannotBeCreated) {
+  open_label();
+  const std::string content = "#BD##CP#12\r\nW1\r\n";
+  write_file(print_file(), content);
+  fake_.files().set_current_directory(dir_.file("no-such-directory"));
+  EXPECT_EQ(ChangeCopies(print_file().c_str(), 3), -2223);
+  fake_.files().set_current_directory(std::string(300, 'd'));
+  EXPECT_EQ(ChangeCopies(print_file().c_str(), 3), -2223) << "directory too long";
+  fake_.files().set_current_directory(dir_.path());
+  // The print file named "PrnTmp" would be emptied by creating the temporary.
+  write_file(temporary(), content);
+  EXPECT_EQ(ChangeCopies(temporary().c_str(), 3), -2223);
+  EXPECT_EQ(read_file(temporary()), content);
+  EXPECT_EQ(read_file(print_file()), content);
+}
+
+TEST_F(ChangeCopiesTest, NeedsAnOpenPort) {
+  write_file(print_file(), "#BD##CP#1");
+  EXPECT_EQ(ChangeCopies(print_file().c_str(), 3), -1099);
+  EXPECT_TRUE(fake_.files().paths_opened().empty());
+  ASSERT_NE(VLN_OpenPrinter(FakeSpooler::kPrinterName), 0);
+  EXPECT_EQ(ChangeCopies(print_file().c_str(), 3), -1099) << "no buffers without OpenPort";
+  VLN_ClosePrinter();
+  EXPECT_EQ(GetErrState(), 0);
+  EXPECT_EQ(read_file(print_file()), "#BD##CP#1");
+}
+
+// Fails every file call in turn: after each run the print file is whole, old or new, and the
+// temporaries are gone unless removing them was the call that failed.
+class ChangeCopiesSweep : public ChangeCopiesTest {
+ protected:
+  void sweep(const std::string& print_file, const std::vector<std::string>& temporaries) {
+    const std::string before = "#BD##CP#12\r\n" + binary(25000);
+    const std::string after = "#BD##CP#345\r\n" + binary(25000);
+    const std::set<int> allowed = {0, -2222, -2223, -1102, -1103, -1104};
+    std::set<int> seen;
+    fake_.faults().only({Call::kCurrentDirectory, Call::kCreate, Call::kWrite, Call::kClose,
+                         Call::kRemove, Call::kOpen, Call::kLength, Call::kRead, Call::kFlush,
+                         Call::kRename, Call::kAllocate});
+    for (long n = 1;; ++n) {
+      SCOPED_TRACE(n);
+      write_file(print_file, before);
+      fake_.faults().clear_log();
+      fake_.faults().fail_nth(n);
+      const int result = ChangeCopies(print_file.c_str(), 345);
+      const bool injected = fake_.faults().injected();
+      fake_.faults().fail_nth(0);
+      seen.insert(result);
+      EXPECT_TRUE(allowed.count(result)) << result;
+      const std::string now = read_file(print_file);
+      if (result == 0) {
+        EXPECT_TRUE(now == after) << "new content expected, " << now.size() << " bytes";
+      } else {
+        EXPECT_TRUE(now == before) << "old content expected, " << now.size() << " bytes";
+      }
+      bool remove_failed = false;
+      for (const std::string& call : fake_.faults().log()) remove_failed |= call == "remove!";
+      for (const std::string& temporary : temporaries) {
+        if (!remove_failed) {
+          EXPECT_FALSE(file_exists(temporary)) << temporary;
+        }
+        std::remove(temporary.c_str());
+      }
+      EXPECT_EQ(fake_.files().open_handles(), 1u) << "only the spool file stays open";
+      EXPECT_EQ(fake_.memory().live_blocks(), 2u) << "only the two port buffers stay";
+      if (!injected) {
+        EXPECT_EQ(result, 0);
+        break;
+      }
+    }
+    fake_.faults().clear();
+    for (int code : {-1102, -1103, -1104}) EXPECT_TRUE(seen.count(code)) << code;
+  }
+};
+
+TEST_F(ChangeCopiesSweep, SameFileSystem) {
+  open_label();
+  sweep(print_file(), {temporary()});
+}
+
+TEST_F(ChangeCopiesSweep, OtherFileSystem) {
+  open_label();
+  const std::string other = dir_.file("other");
+  ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+  fake_.files().set_directories_are_devices(true);
+  const std::string path = other + "/label.prn";
+  sweep(path, {temporary(), path + ".PrnTmp"});
+  // Without faults the copy beside the print file is what replaces it.
+  write_file(path, "#BD##CP#1\r\nX");
+  EXPECT_EQ(ChangeCopies(path.c_str(), 20), 0);
+  EXPECT_EQ(read_file(path), "#BD##CP#20\r\nX");
+  EXPECT_FALSE(file_exists(path + ".PrnTmp"));
+  EXPECT_FALSE(file_exists(temporary()));
+}
+
+}  // namespace
+}  // namespace velnor::testing
