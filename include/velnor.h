@@ -222,6 +222,35 @@ VLN_API int VLN_CALL VLN_PrintPCX(int x, int y, const char* path);
 
 /* ---- TrueType text as graphics --------------------------------------------------------------- */
 
+/*
+ * Renders text in an installed TrueType font into a one-bit bitmap just large enough for it
+ * (sides rounded up to multiples of 32), turned counter-clockwise by orientation (2: 90, 3: 180,
+ * 4: 270 degrees; any other value: none), stores it in the printer as the graphic graphic_name
+ * and places it at (x, y). The face name and the text are 8-bit strings despite the W.
+ * font_height and font_width are in printer pixels as CreateFontA takes them (height < 0 the em
+ * height, > 0 the cell height, 0 a default size; width 0 the face's aspect, else the average
+ * character width); a weight below 1 is 400. The text is measured and drawn on the printer
+ * driver installed as "VELNOR M-4200", else "VELNOR M-5300" (on Linux a built-in 203-dpi
+ * driver: fontconfig chooses the font, a face that is not installed falls back to its best
+ * match, missing bold or italic styles are made by emboldening or slanting, and the text is
+ * read as UTF-8 with invalid bytes taken as Latin-1).
+ * Returns 0 and stores 0 after appending the deletion, download and placement of the graphic
+ * (a failed placement leaves its own code in the cell, the result stays 0); -3216 port not open
+ * (not stored); -3081 neither printer device can be opened (stored); -3082 no memory for the
+ * pixel buffer (stored); a code of the image transfer or of VLN_PcxGraphicsDownload when writing
+ * or downloading the image fails (stored, nothing placed).
+ * Returns 0, stores nothing and appends nothing when there is nothing to draw or the device
+ * cannot draw it: an empty or null text, an extent of 0 in either direction, a measurement that
+ * fails, a bitmap the device cannot create (also a side beyond 32767 pixels), or no memory
+ * device context. A null face name is the default face; a null or invalid graphic name is
+ * passed on to the stored-graphic functions, which refuse it with their codes.
+ */
+VLN_API int VLN_CALL VLN_DrawTextTrueTypeW(int x, int y, int font_height, int font_width,
+                                           const char* face_name, int orientation, int weight,
+                                           unsigned italic, unsigned underline,
+                                           unsigned strikeout, const char* graphic_name,
+                                           const char* text);
+
 /* (end of truetype text as graphics) */
 
 /* ---- Print files ----------------------------------------------------------------------------- */

@@ -14,6 +14,8 @@ std::size_t FakeTextDevice::live_objects() const { return objects_.size() + cont
 GdiObject FakeTextDevice::create_font(const platform::FontRequest& request) {
   if (faults_.step(Call::kCreateFont)) return 0;
   fonts_.push_back(request);
+  face_names_.push_back(request.face_name != nullptr ? std::optional<std::string>(request.face_name)
+                                                     : std::nullopt);
   const GdiObject font = next_++;
   objects_[font] = Object{Kind::kFont, 0, 0, {}};
   return font;
@@ -53,9 +55,10 @@ GdiObject FakeTextDevice::select_object(DeviceContext dc, GdiObject object) {
   return 0;
 }
 
-bool FakeTextDevice::text_extent(DeviceContext dc, const char* /*text*/, int /*length*/, int* cx,
-                                 int* cy) {
+bool FakeTextDevice::text_extent(DeviceContext dc, const char* text, int length, int* cx, int* cy) {
   if (faults_.step(Call::kTextExtent) || contexts_.count(dc) == 0) return false;
+  measures_.push_back({std::string(text, static_cast<std::size_t>(std::max(length, 0))), length,
+                       contexts_[dc].font});
   *cx = cx_;
   *cy = cy_;
   return true;
@@ -65,6 +68,7 @@ GdiObject FakeTextDevice::create_bitmap(int width, int height, unsigned planes,
                                         unsigned bits_per_pixel) {
   if (faults_.step(Call::kCreateBitmap)) return 0;
   if (width < 0 || height < 0 || planes != 1 || bits_per_pixel != 1) return 0;
+  bitmaps_created_.push_back({width, height});
   const GdiObject bitmap = next_++;
   Object object{Kind::kBitmap, width, height, {}};
   object.bits.assign(static_cast<std::size_t>((width + 15) / 16 * 2) * height, 0);
@@ -85,14 +89,15 @@ bool FakeTextDevice::bitmap_size(GdiObject bitmap, int* width, int* height) {
   if (faults_.step(Call::kBitmapSize)) return false;
   auto it = objects_.find(bitmap);
   if (it == objects_.end() || it->second.kind != Kind::kBitmap) return false;
-  *width = it->second.width;
-  *height = it->second.height;
+  *width = it->second.width + extra_width_;
+  *height = it->second.height + extra_height_;
   return true;
 }
 
 bool FakeTextDevice::text_out(DeviceContext dc, int x, int y, const char* text, int length) {
   if (faults_.step(Call::kTextOut) || contexts_.count(dc) == 0) return false;
-  texts_.push_back({x, y, std::string(text, static_cast<std::size_t>(std::max(length, 0)))});
+  texts_.push_back(
+      {x, y, std::string(text, static_cast<std::size_t>(std::max(length, 0))), contexts_[dc].font});
   // Ink one pixel at the top-left corner of the bitmap, so that the drawing shows in the bits.
   auto bitmap = objects_.find(contexts_[dc].bitmap);
   if (bitmap != objects_.end() && !bitmap->second.bits.empty()) bitmap->second.bits[0] &= 0x7F;

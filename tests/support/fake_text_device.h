@@ -4,6 +4,7 @@
 #define VELNOR_TESTS_SUPPORT_FAKE_TEXT_DEVICE_H_
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,18 +20,43 @@ class FakeTextDevice : public platform::TextDevice {
 
   // Device names for which create_dc gives a context.
   void add_device(const std::string& name) { devices_.insert(name); }
+  void remove_device(const std::string& name) { devices_.erase(name); }
   // The extent text_extent reports for any text.
   void set_extent(int cx, int cy) {
     cx_ = cx;
     cy_ = cy;
   }
 
+  // Makes bitmap_size report sides larger than the bitmap's by these amounts, as a device that
+  // misreports would.
+  void misreport_bitmap_size(int extra_width, int extra_height) {
+    extra_width_ = extra_width;
+    extra_height_ = extra_height;
+  }
+  // The stock font's handle, the font used when create_font gives none.
+  static constexpr platform::GdiObject stock_font() { return kStockFont; }
+
   struct TextOut {
     int x;
     int y;
     std::string text;
+    platform::GdiObject font;  // the font selected into the context when drawing
   };
+  struct Measure {
+    std::string text;
+    int length;
+    platform::GdiObject font;
+  };
+  struct Size {
+    int width;
+    int height;
+  };
+  // The requests with their face names copied (nullopt for a null name); the pointer in a
+  // FontRequest is the caller's and may be gone.
   const std::vector<platform::FontRequest>& fonts_requested() const { return fonts_; }
+  const std::vector<std::optional<std::string>>& face_names() const { return face_names_; }
+  const std::vector<Measure>& measures() const { return measures_; }
+  const std::vector<Size>& bitmaps_created() const { return bitmaps_created_; }
   const std::vector<std::string>& dc_requests() const { return dc_requests_; }
   const std::vector<TextOut>& texts_drawn() const { return texts_; }
   // Objects and contexts created and not yet deleted (the stock font excluded).
@@ -81,7 +107,11 @@ class FakeTextDevice : public platform::TextDevice {
   std::map<platform::GdiObject, Object> objects_;
   std::map<platform::DeviceContext, Context> contexts_;
   std::vector<platform::FontRequest> fonts_;
-  std::vector<std::string> face_names_;
+  std::vector<std::optional<std::string>> face_names_;
+  std::vector<Measure> measures_;
+  std::vector<Size> bitmaps_created_;
+  int extra_width_ = 0;
+  int extra_height_ = 0;
   std::vector<std::string> dc_requests_;
   std::vector<TextOut> texts_;
   int violations_ = 0;
