@@ -5,9 +5,11 @@
  *
  *   velnor_host print PRINTER EXPECTED   prints a label on PRINTER; writes the bytes the printer
  *                                        must receive to EXPECTED
- *   velnor_host truetype PRINTER SPOOL   TrueType text through GDI: -3081 without the device
- *                                        printer, then adds it (with PRINTER's driver and port)
- *                                        and writes the spool file to SPOOL
+ *   velnor_host no-device PRINTER        TrueType text while no device printer is installed
+ *   velnor_host truetype PRINTER SPOOL   installs "VELNOR M-4200" with PRINTER's driver and port,
+ *                                        then TrueType text through GDI on it; writes the spool
+ *                                        file to SPOOL (one process: under wine an added printer
+ *                                        on a CUPS port is deleted when the next process starts)
  *   velnor_host serial PRINTER           SetPCComPort on a spooler handle
  *
  * Exit status: 0 passed, 1 failed, 77 skipped (the function under test is not exported).
@@ -187,31 +189,51 @@ static int add_device_printer(const char* printer) {
   return 1;
 }
 
+static TrueTypeText find_truetype(void) {
+  TrueTypeText draw = (TrueTypeText)find("VLN_DrawTextTrueTypeW");
+  if (draw == NULL) printf("VLN_DrawTextTrueTypeW is not exported: skipped\n");
+  return draw;
+}
+
+static int truetype_without_device(const char* printer) {
+  TextArg open_port = (TextArg)need("OpenPort");
+  NoResult close_port = (NoResult)need("ClosePort");
+  NoArgs clear_buffer = (NoArgs)need("VLN_ClearBuffer");
+  NoArgs last_error = (NoArgs)need("GetErrState");
+  TrueTypeText draw = find_truetype();
+  static char spooled[64];
+  if (draw == NULL) return SKIPPED;
+  expect("OpenPort", open_port(printer), 0);
+  expect("VLN_ClearBuffer", clear_buffer(), 0);
+  expect("VLN_DrawTextTrueTypeW",
+         draw(10, 20, -40, 0, "DejaVu Sans", 1, 400, 0, 0, 0, "TT1", "Hello"), -3081);
+  expect("GetErrState", last_error(), -3081);
+  if (read_whole(spool_path(), spooled, sizeof spooled) != 3) {
+    fprintf(stderr, "the spool file holds more than N\n");
+    ++failures;
+  }
+  close_port();
+  return failures == 0 ? 0 : 1;
+}
+
 static int truetype(const char* printer, const char* spool_copy) {
   TextArg open_port = (TextArg)need("OpenPort");
   NoResult close_port = (NoResult)need("ClosePort");
   NoArgs clear_buffer = (NoArgs)need("VLN_ClearBuffer");
   NoArgs last_error = (NoArgs)need("GetErrState");
-  TrueTypeText draw = (TrueTypeText)find("VLN_DrawTextTrueTypeW");
+  TrueTypeText draw = find_truetype();
   static char spooled[1 << 20];
   size_t spooled_length;
-  if (draw == NULL) {
-    printf("VLN_DrawTextTrueTypeW is not exported: skipped\n");
-    return SKIPPED;
+  if (draw == NULL) return SKIPPED;
+  if (!add_device_printer(printer)) {
+    fprintf(stderr, "cannot install the device printer\n");
+    return 1;
   }
   expect("OpenPort", open_port(printer), 0);
   expect("VLN_ClearBuffer", clear_buffer(), 0);
-  expect("VLN_DrawTextTrueTypeW(none)",
-         draw(10, 20, -40, 0, "DejaVu Sans", 1, 400, 0, 0, 0, "TT1", "Hello"), -3081);
-  expect("GetErrState", last_error(), -3081);
-  if (!add_device_printer(printer)) {
-    fprintf(stderr, "cannot add the device printer\n");
-    close_port();
-    return 1;
-  }
-  expect("VLN_ClearBuffer", clear_buffer(), 0);
   expect("VLN_DrawTextTrueTypeW",
          draw(10, 20, -40, 0, "DejaVu Sans", 1, 400, 0, 0, 0, "TT1", "Hello"), 0);
+  expect("GetErrState", last_error(), 0);
   spooled_length = read_whole(spool_path(), spooled, sizeof spooled);
   close_port();
   if (spooled_length == (size_t)-1 || !write_whole(spool_copy, spooled, spooled_length)) {
@@ -237,7 +259,7 @@ static int serial(const char* printer) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: velnor_host print|truetype|serial PRINTER [FILE]\n");
+    fprintf(stderr, "usage: velnor_host print|no-device|truetype|serial PRINTER [FILE]\n");
     return 2;
   }
   library = LoadLibraryA("velnor.dll");
@@ -246,6 +268,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (strcmp(argv[1], "print") == 0 && argc == 4) return print_label(argv[2], argv[3]);
+  if (strcmp(argv[1], "no-device") == 0) return truetype_without_device(argv[2]);
   if (strcmp(argv[1], "truetype") == 0 && argc == 4) return truetype(argv[2], argv[3]);
   if (strcmp(argv[1], "serial") == 0) return serial(argv[2]);
   fprintf(stderr, "unknown mode %s\n", argv[1]);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <winspool.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -224,6 +227,94 @@ TEST(Win32TextDeviceTest, MonochromeBitmapRoundTrip) {
   text.select_object(memory, previous_bitmap);
   EXPECT_TRUE(text.delete_dc(memory));
   EXPECT_TRUE(text.delete_object(bitmap));
+}
+
+// Installs "VELNOR M-4200" for the life of the scope with the driver and port of the printer
+// that VELNOR_TEST_PRINTER names (the spooler test points it at a CUPS queue). Under wine such a
+// printer lasts only for the process that added it: the next process's spooler start deletes
+// printers on CUPS ports that CUPS does not know.
+class DevicePrinter {
+ public:
+  DevicePrinter() {
+    const char* source = std::getenv("VELNOR_TEST_PRINTER");
+    HANDLE printer = nullptr;
+    if (source == nullptr || !::OpenPrinterA(const_cast<char*>(source), &printer, nullptr)) return;
+    DWORD needed = 0;
+    ::GetPrinterA(printer, 2, nullptr, 0, &needed);
+    std::string buffer(needed, '\0');
+    auto* info = reinterpret_cast<PRINTER_INFO_2A*>(buffer.data());
+    const BOOL got = ::GetPrinterA(printer, 2, reinterpret_cast<BYTE*>(buffer.data()), needed,
+                                   &needed);
+    ::ClosePrinter(printer);
+    if (!got) return;
+    PRINTER_INFO_2A added = {};
+    added.pPrinterName = const_cast<char*>("VELNOR M-4200");
+    added.pPortName = info->pPortName;
+    added.pDriverName = info->pDriverName;
+    added.pPrintProcessor = const_cast<char*>("WinPrint");
+    added.pDatatype = const_cast<char*>("RAW");
+    handle_ = ::AddPrinterA(nullptr, 2, reinterpret_cast<BYTE*>(&added));
+  }
+  ~DevicePrinter() {
+    if (handle_ == nullptr) return;
+    ::DeletePrinter(handle_);
+    ::ClosePrinter(handle_);
+  }
+  DevicePrinter(const DevicePrinter&) = delete;
+  DevicePrinter& operator=(const DevicePrinter&) = delete;
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// Text on the label printer's own device context, as the TrueType path draws it: measured in the
+// printer's pixels, drawn into a bitmap rounded up to multiples of 32, turned by the escapement.
+TEST(Win32TextDeviceTest, DrawsOnTheDevicePrinter) {
+  DevicePrinter installed;
+  platform::win32::Win32TextDevice text;
+  const platform::DeviceContext printer = text.create_dc("VELNOR M-4200");
+  if (printer == 0) GTEST_SKIP() << "no printer installed as VELNOR M-4200";
+  struct Row {
+    int escapement;
+    bool turned;
+  };
+  for (const Row& row : {Row{0, false}, Row{900, true}}) {
+    SCOPED_TRACE(row.escapement);
+    const platform::GdiObject font =
+        text.create_font({-40, 0, row.escapement, 0, 400, 0, 0, 0, "DejaVu Sans"});
+    ASSERT_NE(font, 0u);
+    const platform::GdiObject printer_font = text.select_object(printer, font);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(text.text_extent(printer, "Hello", 5, &cx, &cy));
+    EXPECT_GT(cx, cy);
+    const int w = (cx + 31) / 32 * 32, h = (cy + 31) / 32 * 32;
+    const int width = row.turned ? h : w, height = row.turned ? w : h;
+    const platform::DeviceContext memory = text.create_compatible_dc(printer);
+    ASSERT_NE(memory, 0u);
+    const platform::GdiObject bitmap = text.create_bitmap(width, height, 1, 1);
+    ASSERT_NE(bitmap, 0u);
+    std::string pixels(static_cast<std::size_t>(width * height / 8), '\xFF');
+    text.set_bitmap_bits(bitmap, static_cast<std::uint32_t>(pixels.size()), pixels.data());
+    const platform::GdiObject previous_bitmap = text.select_object(memory, bitmap);
+    const platform::GdiObject previous_font = text.select_object(memory, font);
+    EXPECT_TRUE(text.text_out(memory, 0, row.turned ? w : 0, "Hello", 5));
+    EXPECT_EQ(text.get_bitmap_bits(bitmap, static_cast<std::uint32_t>(pixels.size()),
+                                   pixels.data()),
+              static_cast<long>(pixels.size()));
+    std::size_t black = 0;
+    for (char byte : pixels) {
+      for (int bit = 0; bit < 8; ++bit) black += (static_cast<unsigned char>(byte) >> bit & 1) == 0;
+    }
+    EXPECT_GT(black, 0u) << "no ink";
+    EXPECT_LT(black, pixels.size() * 8 / 2);
+    text.select_object(memory, previous_font);
+    text.select_object(memory, previous_bitmap);
+    EXPECT_TRUE(text.delete_dc(memory));
+    EXPECT_TRUE(text.delete_object(bitmap));
+    text.select_object(printer, printer_font);
+    EXPECT_TRUE(text.delete_object(font));
+  }
+  EXPECT_TRUE(text.delete_dc(printer));
 }
 
 }  // namespace
