@@ -183,8 +183,7 @@ static int add_device_printer(const char* printer) {
     fprintf(stderr, "AddPrinterA failed: %lu\n", GetLastError());
     return 0;
   }
-  printf("added \"VELNOR M-4200\" on port %s with driver %s\n", info->pPortName,
-         info->pDriverName);
+  printf("added \"VELNOR M-4200\" on port %s with driver %s\n", info->pPortName, info->pDriverName);
   ClosePrinter(handle);
   return 1;
 }

@@ -2,7 +2,6 @@
 // refusals, the DCB that SetCommState receives, and GDI's one-bit bitmaps.
 #include <gtest/gtest.h>
 #include <windows.h>
-
 #include <winspool.h>
 
 #include <cstdlib>
@@ -27,8 +26,8 @@ class Win32FilesTest : public ::testing::Test {
  protected:
   std::string write_bytes(FileHandle file, const std::string& bytes) {
     std::uint32_t written = 0;
-    EXPECT_TRUE(files_.write(file, bytes.data(), static_cast<std::uint32_t>(bytes.size()),
-                             &written));
+    EXPECT_TRUE(
+        files_.write(file, bytes.data(), static_cast<std::uint32_t>(bytes.size()), &written));
     EXPECT_EQ(written, bytes.size());
     return bytes;
   }
@@ -243,8 +242,8 @@ class DevicePrinter {
     ::GetPrinterA(printer, 2, nullptr, 0, &needed);
     std::string buffer(needed, '\0');
     auto* info = reinterpret_cast<PRINTER_INFO_2A*>(buffer.data());
-    const BOOL got = ::GetPrinterA(printer, 2, reinterpret_cast<BYTE*>(buffer.data()), needed,
-                                   &needed);
+    const BOOL got =
+        ::GetPrinterA(printer, 2, reinterpret_cast<BYTE*>(buffer.data()), needed, &needed);
     ::ClosePrinter(printer);
     if (!got) return;
     PRINTER_INFO_2A added = {};
@@ -298,9 +297,9 @@ TEST(Win32TextDeviceTest, DrawsOnTheDevicePrinter) {
     const platform::GdiObject previous_bitmap = text.select_object(memory, bitmap);
     const platform::GdiObject previous_font = text.select_object(memory, font);
     EXPECT_TRUE(text.text_out(memory, 0, row.turned ? w : 0, "Hello", 5));
-    EXPECT_EQ(text.get_bitmap_bits(bitmap, static_cast<std::uint32_t>(pixels.size()),
-                                   pixels.data()),
-              static_cast<long>(pixels.size()));
+    EXPECT_EQ(
+        text.get_bitmap_bits(bitmap, static_cast<std::uint32_t>(pixels.size()), pixels.data()),
+        static_cast<long>(pixels.size()));
     std::size_t black = 0;
     for (char byte : pixels) {
       for (int bit = 0; bit < 8; ++bit) black += (static_cast<unsigned char>(byte) >> bit & 1) == 0;

@@ -11,8 +11,7 @@ HANDLE to_handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
 // call on it must not reach the system, where CloseHandle would accept it.
 bool names_no_file(FileHandle file) { return file == kInvalidFile || file == 0; }
 
-FileHandle open_with(const char* path, DWORD access, DWORD share, DWORD disposition,
-                     DWORD flags) {
+FileHandle open_with(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   if (path == nullptr) return kInvalidFile;
   HANDLE handle = ::CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
   return handle == INVALID_HANDLE_VALUE ? kInvalidFile : reinterpret_cast<FileHandle>(handle);

@@ -14,8 +14,7 @@ class Win32TextDevice : public TextDevice {
   DeviceContext create_compatible_dc(DeviceContext dc) override;
   GdiObject select_object(DeviceContext dc, GdiObject object) override;
   bool text_extent(DeviceContext dc, const char* text, int length, int* cx, int* cy) override;
-  GdiObject create_bitmap(int width, int height, unsigned planes,
-                          unsigned bits_per_pixel) override;
+  GdiObject create_bitmap(int width, int height, unsigned planes, unsigned bits_per_pixel) override;
   long set_bitmap_bits(GdiObject bitmap, std::uint32_t size, const void* bits) override;
   bool bitmap_size(GdiObject bitmap, int* width, int* height) override;
   bool text_out(DeviceContext dc, int x, int y, const char* text, int length) override;
