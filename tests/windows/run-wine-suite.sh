@@ -7,6 +7,8 @@ cd "$(dirname "$0")/../.."
 arches=("$@")
 ((${#arches[@]})) || arches=(x64 x86)
 jobs=$(nproc)
+# Without a display MessageBoxA returns at once; with one, a box would wait for a click.
+unset DISPLAY WAYLAND_DISPLAY
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
 for arch in "${arches[@]}"; do

@@ -10,7 +10,11 @@ host=$(realpath "$2")
 win32_tests=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 command -v cupsd >/dev/null || [[ -x /usr/sbin/cupsd ]] || { echo "no cupsd: skipped"; exit 77; }
+# cupsd runs as lp, so its directories must be given to lp: only root can.
+[[ $(id -u) -eq 0 ]] || { echo "not root, cannot start a private cupsd: skipped"; exit 77; }
 PATH=$PATH:/usr/sbin
+# Without a display MessageBoxA returns at once; with one, a box would wait for a click.
+unset DISPLAY WAYLAND_DISPLAY
 
 work=$(mktemp -d /tmp/velnor-wine-e2e.XXXXXX)
 chmod 755 "$work"
