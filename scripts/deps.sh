@@ -11,8 +11,18 @@ packages=(
   libcups2-dev cups cups-client
   netpbm libzxing-dev
 )
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
+refresh=0
 if [[ "${1:-}" == "windows" ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-x86-64-dev wine64)
+  packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-x86-64-dev
+             mingw-w64-i686-dev googletest wine wine64 python3)
+  # 32-bit wine, and the 32-bit libcups through which it lists the CUPS queues as printers.
+  packages+=(wine32:i386 libcups2:i386)
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+    refresh=1
+  fi
 fi
 
 missing=()
@@ -22,9 +32,12 @@ for package in "${packages[@]}"; do
 done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
-  sudo=""
-  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  refresh=1
+fi
+if ((refresh)); then
   $sudo apt-get update -qq
+fi
+if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
 fi

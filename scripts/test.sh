@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh Debian machine: installs what is missing, then builds and
-# runs every test twice, in a plain build and under AddressSanitizer + UndefinedBehaviorSanitizer.
+# runs every test twice, in a plain build and under AddressSanitizer + UndefinedBehaviorSanitizer,
+# then cross-builds the Windows DLL for x64 and x86 and runs its suites under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -13,3 +14,7 @@ scripts/build.sh build/sanitize -DVELNOR_SANITIZE=ON
 (cd build/sanitize &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure --parallel "$jobs")
+
+# The Windows DLL for x64 and x86, its unit suite and the spooler end to end, under wine.
+scripts/deps.sh windows
+bash tests/windows/run-wine-suite.sh

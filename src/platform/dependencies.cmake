@@ -7,4 +7,6 @@ if(NOT WIN32)
   find_package(Cups REQUIRED)
   target_link_libraries(velnor_objects PUBLIC Threads::Threads PkgConfig::FREETYPE
                         PkgConfig::FONTCONFIG Cups::Cups)
+else()
+  target_link_libraries(velnor_objects PUBLIC winspool gdi32 user32 kernel32)
 endif()

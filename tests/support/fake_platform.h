@@ -11,11 +11,22 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/posix_files.h"
 #include "support/fake_text_device.h"
 #include "support/faults.h"
+#if defined(_WIN32)
+#include "platform/win32/win32_files.h"
+#else
+#include "platform/posix/posix_files.h"
+#endif
 
 namespace velnor::testing {
+
+// The real files of this build, under the fake's bookkeeping and faults.
+#if defined(_WIN32)
+using RealFiles = platform::win32::Win32Files;
+#else
+using RealFiles = platform::posix::PosixFiles;
+#endif
 
 class FakeFiles : public platform::Files {
  public:
@@ -44,7 +55,7 @@ class FakeFiles : public platform::Files {
 
  private:
   Faults& faults_;
-  platform::posix::PosixFiles real_;
+  RealFiles real_;
   std::string directory_;
   std::set<platform::FileHandle> open_;
   std::vector<std::string> paths_opened_;

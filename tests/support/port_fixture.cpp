@@ -1,14 +1,13 @@
 #include "support/port_fixture.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
+#include "port/paths.h"
 #include "port/port_state.h"
 #include "velnor.h"
 
@@ -50,16 +49,32 @@ void write_file(const std::string& path, std::string_view bytes) {
 }
 
 bool file_exists(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0;
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
 }
 
 TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") +
-                        "/velnor-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  path_ = pattern;
+  // A fresh name under the system's temporary directory ($TMPDIR, or %TEMP% on Windows).
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) std::abort();
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "velnor-test-%012llx",
+                  static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+    const std::filesystem::path candidate = base / name;
+    if (std::filesystem::create_directory(candidate, error)) {
+      path_ = candidate.string();
+      return;
+    }
+  }
+  std::abort();
+}
+
+std::string TempDir::file(const std::string& name) const {
+  return path_ + port::kPathSeparator + name;
 }
 
 TempDir::~TempDir() {
@@ -71,7 +86,7 @@ void reset_port_state() {
   port::PortState& port = port::state();
   std::free(port.work);
   std::free(port.second);
-  if (port.spool_file != platform::kInvalidFile) ::close(static_cast<int>(port.spool_file));
+  if (port.spool_file != platform::kInvalidFile) RealFiles().close(port.spool_file);
   port = port::PortState{};
 }
 

@@ -1,10 +1,11 @@
 // The spool file and its submission as one RAW document.
 #include <gmock/gmock.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "port/command_frame.h"
+#include "port/paths.h"
 #include "port/port_state.h"
 #include "support/port_fixture.h"
 #include "velnor.h"
@@ -177,16 +178,17 @@ TEST_F(SpoolTest, FirstCommandThatCannotBeWritten) {
 }
 
 TEST_F(SpoolTest, CurrentDirectoryLengthLimit) {
-  // The spool path holds 259 characters: the directory, "/" and "velnortemp.prn".
-  std::string longest = dir_.path() + "/";
+  // The spool path holds 259 characters: the directory, the separator and "velnortemp.prn".
+  std::string longest = dir_.path() + port::kPathSeparator;
   longest += std::string(244 - longest.size(), 'd');
   ASSERT_EQ(longest.size(), 244u);
-  ASSERT_EQ(::mkdir(longest.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(longest));
+  const std::string spool_file = longest + port::kPathSeparator + "velnortemp.prn";
   ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
 
   fake_.files().set_current_directory(longest);
   EXPECT_EQ(VLN_ClearBuffer(), 0);
-  EXPECT_EQ(escaped(read_file(longest + "/velnortemp.prn")), escaped("N\r\n"));
+  EXPECT_EQ(escaped(read_file(spool_file)), escaped("N\r\n"));
 
   for (std::size_t extra : {1u, 300u}) {
     SCOPED_TRACE(extra);
@@ -197,8 +199,8 @@ TEST_F(SpoolTest, CurrentDirectoryLengthLimit) {
     EXPECT_EQ(port::state().spool_file, platform::kInvalidFile);
   }
   ClosePort();
-  ::unlink((longest + "/velnortemp.prn").c_str());
-  ::rmdir(longest.c_str());
+  std::filesystem::remove(spool_file);
+  std::filesystem::remove(longest);
 }
 
 TEST_F(SpoolTest, SpoolPathStaysAsComposedWhenTheDirectoryChanges) {

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Cross-builds velnor.dll and its tests for 64-bit and 32-bit Windows and runs them under wine,
+# each architecture in a fresh wine prefix of its own.
+#   tests/windows/run-wine-suite.sh [x64|x86]...    (default: both)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+arches=("$@")
+((${#arches[@]})) || arches=(x64 x86)
+jobs=$(nproc)
+# Without a display MessageBoxA returns at once; with one, a box would wait for a click.
+unset DISPLAY WAYLAND_DISPLAY
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+
+for arch in "${arches[@]}"; do
+  echo "== Windows $arch"
+  build=build/windows-$arch
+  scripts/build.sh "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-$arch.cmake \
+    -DVELNOR_BUILD_BENCH=OFF
+  prefix_root=$(mktemp -d /tmp/velnor-wine-$arch.XXXXXX)
+  (
+    export WINEPREFIX=$prefix_root/prefix WINEDEBUG=-all
+    loader=/usr/lib/wine/wine64
+    if [[ $arch == x86 ]]; then
+      export WINEARCH=win32
+      loader=/usr/lib/wine/wine
+    fi
+    trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$prefix_root"' EXIT
+    # Start the prefix once, so that the tests that run side by side do not all create it.
+    "$loader" wineboot.exe --init >/dev/null 2>&1
+    "$wineserver" -w
+    cd "$build"
+    ctest --output-on-failure --parallel "$jobs"
+  )
+done

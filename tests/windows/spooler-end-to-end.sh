@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# A label from a Windows host through velnor.dll and wine's spooler to a printer: a private CUPS
+# daemon with a raw queue whose device is a loopback listener, and a fresh wine prefix that
+# lists that queue as a Windows printer. The listener must receive the label byte for byte.
+#   spooler-end-to-end.sh WINE_LOADER HOST_EXE WIN32_TESTS_EXE
+# Exit status 77 (skipped) when cupsd is not installed.
+set -euo pipefail
+loader=$1
+host=$(realpath "$2")
+win32_tests=$(realpath "$3")
+here=$(cd "$(dirname "$0")" && pwd)
+command -v cupsd >/dev/null || [[ -x /usr/sbin/cupsd ]] || { echo "no cupsd: skipped"; exit 77; }
+# cupsd runs as lp, so its directories must be given to lp: only root can.
+[[ $(id -u) -eq 0 ]] || { echo "not root, cannot start a private cupsd: skipped"; exit 77; }
+PATH=$PATH:/usr/sbin
+# Without a display MessageBoxA returns at once; with one, a box would wait for a click.
+unset DISPLAY WAYLAND_DISPLAY
+
+work=$(mktemp -d /tmp/velnor-wine-e2e.XXXXXX)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  local status=$?
+  WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if ((status != 0)) && [[ -f $work/cups/log/error_log ]]; then
+    echo "--- cupsd error_log"; tail -20 "$work/cups/log/error_log"
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+
+# The printer.
+mkdir -p "$work/printer"
+python3 "$here/loopback_printer.py" "$work/printer" &
+pids+=($!)
+for _ in $(seq 100); do [[ -f $work/printer/port ]] && break; sleep 0.1; done
+port=$(cat "$work/printer/port")
+
+# The CUPS daemon, in a directory of its own.
+cups=$work/cups
+mkdir -p "$cups"/{run,spool,cache,state,log,tmp,root}
+cat >"$cups/cupsd.conf" <<CONF
+Listen $cups/run/cups.sock
+LogLevel warn
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Location /admin>
+  Order allow,deny
+  Allow all
+</Location>
+CONF
+cat >"$cups/cups-files.conf" <<CONF
+ServerRoot $cups/root
+RequestRoot $cups/spool
+CacheDir $cups/cache
+StateDir $cups/state
+TempDir $cups/tmp
+AccessLog $cups/log/access_log
+ErrorLog $cups/log/error_log
+PageLog $cups/log/page_log
+User lp
+Group lp
+Sandboxing Relaxed
+CONF
+chown -R lp:lp "$cups"
+cupsd -c "$cups/cupsd.conf" -s "$cups/cups-files.conf" -f &
+pids+=($!)
+export CUPS_SERVER=$cups/run/cups.sock
+for _ in $(seq 100); do [[ -S $CUPS_SERVER ]] && break; sleep 0.1; done
+queue=velnor_raw
+lpadmin -p "$queue" -E -v "socket://127.0.0.1:$port" 2>/dev/null
+
+# A fresh prefix, started after CUPS_SERVER is set so that wine lists the queue.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
+[[ $(basename "$loader") == wine ]] && export WINEARCH=win32
+mkdir -p "$work/host"
+cd "$work/host"
+run_host() { "$loader" "$host" "$@"; }
+
+echo "== a label through the spooler"
+run_host print "$queue" "$work/expected.bin"
+for _ in $(seq 300); do [[ -f $work/printer/job-1.bin ]] && break; sleep 0.1; done
+[[ -f $work/printer/job-1.bin ]] || { echo "the printer received no job"; exit 1; }
+if ! cmp "$work/expected.bin" "$work/printer/job-1.bin"; then
+  echo "expected:"; od -c "$work/expected.bin" | head -20
+  echo "received:"; od -c "$work/printer/job-1.bin" | head -20
+  exit 1
+fi
+echo "the printer received $(stat -c %s "$work/printer/job-1.bin") bytes, byte for byte"
+
+status=0
+echo "== SetPCComPort on a spooler handle"
+run_host serial "$queue" || status=$?
+((status == 0 || status == 77)) || exit 1
+
+status=0
+echo "== TrueType text through GDI"
+run_host no-device "$queue" || status=$?
+((status == 0 || status == 77)) || exit 1
+VELNOR_TEST_PRINTER=$queue "$loader" "$win32_tests" \
+  --gtest_filter=Win32TextDeviceTest.DrawsOnTheDevicePrinter --gtest_brief=1
+status=0
+run_host truetype "$queue" "$work/truetype.prn" || status=$?
+if ((status == 0)); then
+  python3 "$here/check_truetype_spool.py" "$work/truetype.prn" TT1 10 20
+elif ((status != 77)); then
+  exit 1
+fi
