@@ -12,10 +12,10 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "support/cups_daemon.h"
-#include "support/loopback_printer.h"
+#include "support/posix/cups_daemon.h"
+#include "support/posix/loopback_printer.h"
 #include "support/port_fixture.h"
-#include "support/real_port_fixture.h"
+#include "support/posix/real_port_fixture.h"
 #include "velnor.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "line_rate_probe.h"
 #include "platform/platform.h"
 #include "port/port_state.h"
-#include "support/real_port_fixture.h"
+#include "support/posix/real_port_fixture.h"
 #include "velnor.h"
 
 namespace velnor::testing {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support/loopback_printer.h"
-#include "support/real_port_fixture.h"
+#include "support/posix/loopback_printer.h"
+#include "support/posix/real_port_fixture.h"
 #include "velnor.h"
 
 namespace velnor::testing {

@@ -1,4 +1,4 @@
-#include <sys/stat.h>
+#include <filesystem>
 
 #include <cstdio>
 #include <functional>
@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "port/paths.h"
 #include "port/port_state.h"
 #include "printfile/tags.h"
 #include "support/port_fixture.h"
@@ -195,9 +196,9 @@ TEST_F(ChangeCopiesSweep, SameFileSystem) {
 TEST_F(ChangeCopiesSweep, OtherFileSystem) {
   open_label();
   const std::string other = dir_.file("other");
-  ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(other));
   fake_.files().set_directories_are_devices(true);
-  const std::string path = other + "/label.prn";
+  const std::string path = other + port::kPathSeparator + "label.prn";
   sweep(path, {temporary(), path + ".PrnTmp"});
   // Without faults the copy beside the print file is what replaces it.
   write_file(path, "#BD##CP#1\r\nX");

@@ -277,6 +277,9 @@ Bytes decode_with_pcxtoppm(const std::string& pcx_path, int* width, int* height)
 }
 
 TEST_F(PcxDownloadTest, RoundTripThroughAnIndependentDecoder) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the independent decoder is a Linux program; the Linux suites run this test";
+#endif
   const int width = 1024;
   const int height = 48;
   const std::size_t bytes_per_line = width / 8;

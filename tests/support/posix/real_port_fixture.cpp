@@ -1,4 +1,4 @@
-#include "support/real_port_fixture.h"
+#include "support/posix/real_port_fixture.h"
 
 #include <fcntl.h>
 #include <malloc.h>

@@ -1,4 +1,4 @@
-#include "support/loopback_printer.h"
+#include "support/posix/loopback_printer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

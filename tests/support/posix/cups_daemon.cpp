@@ -1,4 +1,4 @@
-#include "support/cups_daemon.h"
+#include "support/posix/cups_daemon.h"
 
 #include <cups/cups.h>
 #include <fcntl.h>
