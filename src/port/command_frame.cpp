@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "port/transport_codes.h"
+
 namespace velnor::port {
 
 Outcome CommandText::format(const char* format, ...) {
@@ -45,6 +47,15 @@ bool begin_command_without_open_test() {
 }
 
 bool begin_command() { return !not_open() && begin_command_without_open_test(); }
+
+int append_bytes(const void* data, std::uint32_t count) {
+  PortState& port = state();
+  port.pending = 0;
+  if (count > kBufferSize) return kSpoolWriteShort;
+  if (count > 0) std::memcpy(port.work, data, count);
+  port.pending = count;
+  return append();
+}
 
 int finish_command(const Outcome& outcome, int append_failure_code) {
   PortState& port = state();
