@@ -121,8 +121,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime() /
-                                       benchmark::GetTimeUnitMultiplier(run.time_unit);
+        times_[run.benchmark_name()] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -152,9 +152,9 @@ int main(int argc, char** argv) {
   reporter.print_ratio("VLN_DrawText (39 bytes) vs write(2):", "BM_DrawText", "BM_WriteFloor39");
   reporter.print_ratio("VLN_DrawBinGraphics 1 MiB vs chunk writes:", "BM_DrawBinGraphics/1024",
                        "BM_WriteFloorChunks/1024");
-  reporter.print_ratio("VLN_DrawBinGraphics 64 MiB vs chunk writes:",
-                       "BM_DrawBinGraphics/8192/iterations:8",
-                       "BM_WriteFloorChunks/8192/iterations:8");
+  reporter.print_ratio(
+      "VLN_DrawBinGraphics 64 MiB vs chunk writes:", "BM_DrawBinGraphics/8192/iterations:8",
+      "BM_WriteFloorChunks/8192/iterations:8");
   benchmark::Shutdown();
   ClosePort();
   close(floor_file);

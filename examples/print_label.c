@@ -63,8 +63,7 @@ int main(int argc, char** argv) {
   check("VLN_DrawLineOr", VLN_DrawLineOr(10, 170, 790, 3));
   check("VLN_DrawText", VLN_DrawText(30, 190, 0, 3, 1, 1, 'N', "ORDER 2026-0042"));
   check("VLN_DrawText", VLN_DrawText(560, 190, 0, 4, 1, 1, 'R', " 1.2 KG "));
-  check("VLN_DrawBarcode",
-        VLN_DrawBarcode(30, 240, 0, "1", 2, 4, 120, 'B', "SHP0042000123"));
+  check("VLN_DrawBarcode", VLN_DrawBarcode(30, 240, 0, "1", 2, 4, 120, 'B', "SHP0042000123"));
   check("VLN_DrawLineXor", VLN_DrawLineXor(10, 400, 790, 3));
   check("VLN_DrawBar2D_Pdf417",
         VLN_DrawBar2D_Pdf417(30, 420, 500, 160, 3, 0, 2, 6, 0, 0, 0, 0,

@@ -17,15 +17,15 @@ constexpr int kFirstLetterFont = 65;
 // Both multipliers within 1 to 24.
 bool are_multipliers(int horizontal, int vertical);
 
-bool is_reverse(char reverse);            // "N" or "R"
-bool is_readable(char readable);          // "N" or "B"
+bool is_reverse(char reverse);              // "N" or "R"
+bool is_readable(char readable);            // "N" or "B"
 bool is_justification(char justification);  // "L", "C", "R" or "N"
-bool is_capital(char letter);             // "A" to "Z"
+bool is_capital(char letter);               // "A" to "Z"
 
-bool is_pdf417_level(int level);                // 0 to 8 (level and module width)
-bool is_pdf417_flag(int flag);                  // exactly 0 or 1
-bool is_pdf417_module_height(int height);       // 4 to 99
-bool is_pdf417_data(const char* data);          // not null, at most 2710 bytes
+bool is_pdf417_level(int level);           // 0 to 8 (level and module width)
+bool is_pdf417_flag(int flag);             // exactly 0 or 1
+bool is_pdf417_module_height(int height);  // 4 to 99
+bool is_pdf417_data(const char* data);     // not null, at most 2710 bytes
 
 constexpr unsigned kMaxPdf417Data = 2710;
 

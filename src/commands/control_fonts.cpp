@@ -12,7 +12,8 @@ namespace {
 // The maker, a year with the version, the library's internal name and a comma, the notice.
 constexpr char kBanner[] =
     "Velnor\r\n"
-    "2026 Version " VELNOR_VERSION_STRING "\r\n"
+    "2026 Version " VELNOR_VERSION_STRING
+    "\r\n"
     "velnor,\r\n"
     "All rights reserved.\r\n";
 

@@ -28,9 +28,8 @@ Outcome form_line(CommandText& text, const char* letters, const char* name, int 
 extern "C" {
 
 VLN_API int VLN_CALL VLN_FormDownload(const char* name) {
-  return port::run_command(-3224, -3027, [&](CommandText& text) {
-    return form_line(text, "FS", name, -3025, -3026);
-  });
+  return port::run_command(
+      -3224, -3027, [&](CommandText& text) { return form_line(text, "FS", name, -3025, -3026); });
 }
 
 VLN_API int VLN_CALL VLN_FormEnd(void) {
@@ -42,19 +41,17 @@ VLN_API int VLN_CALL VLN_FormList(void) {
 }
 
 VLN_API int VLN_CALL VLN_FormDel(const char* name) {
-  return port::run_command(-3223, -3021, [&](CommandText& text) {
-    return form_line(text, "FK", name, -3019, -3020);
-  });
+  return port::run_command(
+      -3223, -3021, [&](CommandText& text) { return form_line(text, "FK", name, -3019, -3020); });
 }
 
 VLN_API int VLN_CALL VLN_ExecForm(const char* name) {
-  return port::run_command(-3222, -3024, [&](CommandText& text) {
-    return form_line(text, "FR", name, -3022, -3023);
-  });
+  return port::run_command(
+      -3222, -3024, [&](CommandText& text) { return form_line(text, "FR", name, -3022, -3023); });
 }
 
-VLN_API int VLN_CALL VLN_DefineCounter(int number, int digits, char justification,
-                                       const char* step, const char* prompt) {
+VLN_API int VLN_CALL VLN_DefineCounter(int number, int digits, char justification, const char* step,
+                                       const char* prompt) {
   return port::run_command(-3202, -3010, [&](CommandText& text) {
     if (number < 0 || number > 9 || digits < 1 || digits > 40 ||
         !commands::is_justification(justification)) {
@@ -73,8 +70,7 @@ VLN_API int VLN_CALL VLN_DefineCounter(int number, int digits, char justificatio
 VLN_API int VLN_CALL VLN_DefineVariable(unsigned variable, unsigned length, char justification,
                                         const char* prompt) {
   return port::run_command(-3203, -3062, [&](CommandText& text) {
-    if (variable > 99 || length < 1 || length > 99 ||
-        !commands::is_justification(justification)) {
+    if (variable > 99 || length < 1 || length > 99 || !commands::is_justification(justification)) {
       return text.refuse(-3064);
     }
     FieldBuffer buffer;

@@ -85,9 +85,8 @@ VLN_API int VLN_CALL VLN_CutPage(unsigned count) {
 }
 
 VLN_API int VLN_CALL VLN_CutPageTmp(unsigned count) {
-  return port::run_command(-3250, -3101, [&](CommandText& text) {
-    return text.format("CT%d\r\n", cut_count(count));
-  });
+  return port::run_command(
+      -3250, -3101, [&](CommandText& text) { return text.format("CT%d\r\n", cut_count(count)); });
 }
 
 }  // extern "C"

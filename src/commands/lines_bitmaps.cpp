@@ -54,9 +54,9 @@ VLN_API int VLN_CALL VLN_DrawBinGraphics(int x, int y, int width, int height, co
   }
   const auto* read = static_cast<const unsigned char*>(data);
   do {  // at least once: no image bytes make one empty append, which succeeds
-    const std::uint32_t chunk =
-        remaining > port::kBufferSize ? port::kBufferSize
-                                      : static_cast<std::uint32_t>(remaining > 0 ? remaining : 0);
+    const std::uint32_t chunk = remaining > port::kBufferSize
+                                    ? port::kBufferSize
+                                    : static_cast<std::uint32_t>(remaining > 0 ? remaining : 0);
     if (port::append_bytes(read, chunk) < 0) {
       port::store(-3039);
       return -3039;

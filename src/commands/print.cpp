@@ -19,11 +19,11 @@ VLN_API int VLN_CALL VLN_PrintLabel(unsigned number, unsigned copies) {
   CommandText text(port::state().work);
   // A refused or failed print line is stored, but the label is submitted all the same; the
   // result is the submission's.
-  port::finish_command(in_label_range(number) && in_label_range(copies)
-                           ? text.format("W%d,%d\r\n", static_cast<int>(number),
-                                         static_cast<int>(copies))
-                           : text.refuse(-3051),
-                       -3050);
+  port::finish_command(
+      in_label_range(number) && in_label_range(copies)
+          ? text.format("W%d,%d\r\n", static_cast<int>(number), static_cast<int>(copies))
+          : text.refuse(-3051),
+      -3050);
   return VLN_WritePrinter();
 }
 

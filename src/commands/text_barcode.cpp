@@ -44,8 +44,8 @@ VLN_API int VLN_CALL VLN_DrawBarcode(int x, int y, int rotation, const char* typ
     FieldBuffer buffer;
     const char* field = commands::quoted_field(data, buffer);
     if (type == nullptr || field == nullptr) return command.refuse(-3009);
-    const Outcome line = command.format("B%d,%d,%d,%s,%d,%d,%d,%c,%s", x, y, rotation, type,
-                                        narrow, wide, height, readable, field);
+    const Outcome line = command.format("B%d,%d,%d,%s,%d,%d,%d,%c,%s", x, y, rotation, type, narrow,
+                                        wide, height, readable, field);
     // The type is unbounded: a line that would not fit the work buffer is refused like bad data.
     return line.is_too_long() ? command.refuse(-3009) : line;
   });
@@ -63,8 +63,8 @@ VLN_API int VLN_CALL VLN_DrawBar2D_Pdf417(int x, int y, int width, int height, i
         !commands::is_pdf417_flag(truncation) || !commands::is_pdf417_data(data)) {
       return command.refuse(-3250);
     }
-    command.format("b%d,%d,P,%d,%d,s%d,c%d,x%d,y%d,r%d,l%d,t%d,o%d,\"", x, y, width, height,
-                   level, compression, module_width, module_height, rows, columns, truncation,
+    command.format("b%d,%d,P,%d,%d,s%d,c%d,x%d,y%d,r%d,l%d,t%d,o%d,\"", x, y, width, height, level,
+                   compression, module_width, module_height, rows, columns, truncation,
                    orientation);
     command.add(data);
     return command.add("\"\r\n");

@@ -65,7 +65,8 @@ TEST_F(LabelToFilePrinterTest, WholeLabelReachesThePrinterByteForByte) {
       "b450,140,P,300,200,s2,c0,x2,y6,r0,l0,t0,o0,\"PDF\"417\"\r\n"
       "X20,20,3,780,380\r\n"
       "LE20,120,760,2\r\n"
-      "GW600,40,2,2" + std::string("\x00\xFF\r\n", 4) +
+      "GW600,40,2,2" +
+      std::string("\x00\xFF\r\n", 4) +
       "C0,4,R,+1\r\n,\"Box\"\r\n\r\n"
       "W1,2\r\n";
   EXPECT_EQ(escaped(read_file(printer_file)), escaped(expected));

@@ -1,5 +1,7 @@
 // The command formatter against the C library's snprintf, which is its definition, and at the
 // edge of its buffer.
+#include "port/command_format.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -7,7 +9,6 @@
 #include <cstdio>
 #include <string>
 
-#include "port/command_format.h"
 #include "support/port_fixture.h"
 
 namespace velnor::testing {
@@ -35,12 +36,12 @@ std::string reference(const char* format, Args... args) {
   return std::string(buffer, static_cast<std::size_t>(length));
 }
 
-#define EXPECT_LIKE_SNPRINTF(fmt, ...)                                    \
-  do {                                                                    \
-    const Formatted got = format(256, fmt, __VA_ARGS__);                  \
-    const std::string want = reference(fmt, __VA_ARGS__);                 \
-    EXPECT_EQ(got.result, static_cast<int>(want.size())) << fmt;          \
-    EXPECT_EQ(escaped(got.text), escaped(want)) << fmt;                   \
+#define EXPECT_LIKE_SNPRINTF(fmt, ...)                           \
+  do {                                                           \
+    const Formatted got = format(256, fmt, __VA_ARGS__);         \
+    const std::string want = reference(fmt, __VA_ARGS__);        \
+    EXPECT_EQ(got.result, static_cast<int>(want.size())) << fmt; \
+    EXPECT_EQ(escaped(got.text), escaped(want)) << fmt;          \
   } while (0)
 
 TEST(CommandFormatTest, MatchesSnprintf) {
@@ -66,8 +67,8 @@ TEST(CommandFormatTest, RefusesWhatDoesNotFit) {
   EXPECT_EQ(format(11, "%s", "0123456789").result, 10);
   for (const char* fmt : {"%s", "%5s", "%d%s"}) {
     SCOPED_TRACE(fmt);
-    const Formatted got = fmt[1] == 'd' ? format(10, fmt, 1, "234567890")
-                                        : format(10, fmt, "0123456789");
+    const Formatted got =
+        fmt[1] == 'd' ? format(10, fmt, 1, "234567890") : format(10, fmt, "0123456789");
     EXPECT_EQ(got.result, -1);
     EXPECT_EQ(escaped(got.text), escaped(std::string(1, '\0')));
   }

@@ -7,6 +7,7 @@ namespace {
 class ControlFontsTest : public CommandTest {};
 
 TEST_F(ControlFontsTest, Lines) {
+  // clang-format off
   expect_rows({
       accepted("configuration", [] { return VLN_PrintConfigunation(); }, "U\r\n"),
       accepted("download", [] { return VLN_Download(); }, "?\r\n"),
@@ -24,6 +25,7 @@ TEST_F(ControlFontsTest, Lines) {
       refused("delete font 1", [] { return VLN_SoftFontDel('1'); }, -3015),
       refused("delete font 0", [] { return VLN_SoftFontDel('\0'); }, -3015),
   });
+  // clang-format on
 }
 
 TEST_F(ControlFontsTest, GetInfoAppendsTheBannerInOneWrite) {

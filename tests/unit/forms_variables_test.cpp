@@ -11,6 +11,7 @@ class FormsVariablesTest : public CommandTest {};
 TEST_F(FormsVariablesTest, Forms) {
   const std::string n16(16, 'n');
   const std::string n17(17, 'n');
+  // clang-format off
   expect_rows({
       accepted("download", [] { return VLN_FormDownload("LABEL1"); }, "FS\"LABEL1\"\r\n"),
       accepted("end", [] { return VLN_FormEnd(); }, "FE\r\n"),
@@ -35,6 +36,7 @@ TEST_F(FormsVariablesTest, Forms) {
       refused("recall, empty", [] { return VLN_ExecForm(""); }, -3023),
       refused("recall, null", [] { return VLN_ExecForm(nullptr); }, -3023),
   });
+  // clang-format on
 }
 
 TEST_F(FormsVariablesTest, NameCopyWithoutMemory) {
@@ -75,6 +77,7 @@ TEST_F(FormsVariablesTest, Counters) {
   const std::string s98(98, 's');
   const std::string p95(95, 'p');
   const std::string p96(96, 'p');
+  // clang-format off
   expect_rows({
       accepted("three lines", [] { return counter(2, 5, 'R', "+1", "Count"); },
                "C2,5,R,+1\r\n,\"Count\"\r\n\r\n"),
@@ -98,12 +101,14 @@ TEST_F(FormsVariablesTest, Counters) {
       refused("justification l", [] { return counter(1, 3, 'l', "1", "P"); }, -3011),
       refused("justification 0", [] { return counter(1, 3, '\0', "1", "P"); }, -3011),
   });
+  // clang-format on
 }
 
 TEST_F(FormsVariablesTest, Variables) {
   const std::string p95(95, 'p');
   const std::string p96(96, 'p');
   const auto minus = [](int value) { return static_cast<unsigned>(value); };
+  // clang-format off
   expect_rows({
       accepted("two lines", [] { return VLN_DefineVariable(7, 20, 'L', "Name"); },
                "V7,20,L\r\n\"Name\"\r\n"),
@@ -128,6 +133,7 @@ TEST_F(FormsVariablesTest, Variables) {
       refused("bad length and long prompt",
               [&] { return VLN_DefineVariable(1, 0, 'N', p96.c_str()); }, -3064),
   });
+  // clang-format on
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ namespace {
 class GeometrySettingsTest : public CommandTest {};
 
 TEST_F(GeometrySettingsTest, Lines) {
+  // clang-format off
   expect_rows({
       accepted("label height", [] { return VLN_SetLabelHeight(100, 24); }, "Q100,24\r\n"),
       accepted("height 1, gap 16", [] { return VLN_SetLabelHeight(1, 16); }, "Q1,16\r\n"),
@@ -30,9 +31,11 @@ TEST_F(GeometrySettingsTest, Lines) {
       accepted("error report on", [] { return VLN_EnableErrorReport(); }, "US\r\n"),
       accepted("error report off", [] { return VLN_DisableErrorReport(); }, "UN\r\n"),
   });
+  // clang-format on
 }
 
 TEST_F(GeometrySettingsTest, LabelHeightOutOfRangeIsDroppedSilently) {
+  // clang-format off
   expect_rows({
       accepted("height 0", [] { return VLN_SetLabelHeight(0, 24); }, ""),
       accepted("height 65536", [] { return VLN_SetLabelHeight(65536, 24); }, ""),
@@ -41,9 +44,11 @@ TEST_F(GeometrySettingsTest, LabelHeightOutOfRangeIsDroppedSilently) {
       accepted("gap 15", [] { return VLN_SetLabelHeight(100, 15); }, ""),
       accepted("gap 241", [] { return VLN_SetLabelHeight(100, 241); }, ""),
   });
+  // clang-format on
 }
 
 TEST_F(GeometrySettingsTest, CutCount) {
+  // clang-format off
   expect_rows({
       accepted("count 1, two spaces", [] { return VLN_CutPage(1); }, "#UM>CP  1\r\n"),
       accepted("count 12, one space", [] { return VLN_CutPage(12); }, "#UM>CP 12\r\n"),
@@ -56,6 +61,7 @@ TEST_F(GeometrySettingsTest, CutCount) {
       accepted("tmp count 999", [] { return VLN_CutPageTmp(999); }, "CT999\r\n"),
       accepted("tmp count 1000 is 1", [] { return VLN_CutPageTmp(1000); }, "CT1\r\n"),
   });
+  // clang-format on
 }
 
 }  // namespace

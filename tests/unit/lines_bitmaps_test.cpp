@@ -17,6 +17,7 @@ class LinesBitmapsTest : public CommandTest {
 };
 
 TEST_F(LinesBitmapsTest, LinesAndBoxes) {
+  // clang-format off
   expect_rows({
       accepted("xor line", [] { return VLN_DrawLineXor(10, 20, 300, 4); }, "LE10,20,300,4\r\n"),
       accepted("or line is the same line", [] { return VLN_DrawLineOr(10, 20, 300, 4); },
@@ -30,6 +31,7 @@ TEST_F(LinesBitmapsTest, LinesAndBoxes) {
                [] { return VLN_DrawRectangle(-1, -20, -3, 2147483647, -2147483647 - 1); },
                "X-1,-20,-3,2147483647,-2147483648\r\n"),
   });
+  // clang-format on
 }
 
 TEST_F(LinesBitmapsTest, BinGraphicsBytesAndAppends) {
@@ -56,8 +58,7 @@ TEST_F(LinesBitmapsTest, BinGraphicsBytesAndAppends) {
     mark();
     fake_.faults().clear_log();
     EXPECT_EQ(VLN_DrawBinGraphics(3, 4, c.width, c.height, data.data()), 0);
-    const std::string header =
-        "GW3,4," + std::to_string(c.width) + "," + std::to_string(c.height);
+    const std::string header = "GW3,4," + std::to_string(c.width) + "," + std::to_string(c.height);
     EXPECT_EQ(escaped(appended()), escaped(header + data));
     // An empty chunk writes nothing, so the file sees one write fewer than there are appends.
     EXPECT_EQ(writes_logged(), c.bytes == 0 ? 1 : c.appends);

@@ -86,6 +86,7 @@ TEST_F(PrintTest, PrintLabelFailures) {
 }
 
 TEST_F(PrintTest, PrintLabelAuto) {
+  // clang-format off
   expect_rows({
       accepted("3 of 2", [] { return VLN_PrintLabelAuto(3, 2); }, "WA3,2\r\n"),
       accepted("largest", [] { return VLN_PrintLabelAuto(65535, 65535); }, "WA65535,65535\r\n"),
@@ -96,6 +97,7 @@ TEST_F(PrintTest, PrintLabelAuto) {
       refused("number 65536", [] { return VLN_PrintLabelAuto(65536, 1); }, -3053),
       refused("number -1", [] { return VLN_PrintLabelAuto(kMinusOne, 1); }, -3053),
   });
+  // clang-format on
   EXPECT_TRUE(submitted_documents().empty());
   // The spool file stays open: later commands still land in it.
   mark();

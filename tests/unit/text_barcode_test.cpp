@@ -15,6 +15,7 @@ int text(char font, int rotation, int horizontal, int vertical, char reverse, co
 TEST_F(TextBarcodeTest, DrawText) {
   const std::string t95(95, 't');
   const std::string t96(96, 't');
+  // clang-format off
   expect_rows({
       accepted("numeric font 3", [] { return text(3, 0, 1, 1, 'N', "ABC"); },
                "T50,100,0,3,1,1,N,\"ABC\"\r\n"),
@@ -53,6 +54,7 @@ TEST_F(TextBarcodeTest, DrawText) {
       refused("reverse n", [] { return text('A', 0, 1, 1, 'n', "x"); }, -3003),
       refused("reverse 0", [] { return text('A', 0, 1, 1, '\0', "x"); }, -3003),
   });
+  // clang-format on
 }
 
 int barcode(const char* type, char readable, const char* data) {
@@ -65,6 +67,7 @@ TEST_F(TextBarcodeTest, DrawBarcode) {
   // The line is 20 bytes plus the type for empty data: 10219 bytes of type fill the buffer.
   const std::string fits(10219, 'T');
   const std::string too_long(10220, 'T');
+  // clang-format off
   expect_rows({
       accepted("type 1, readable B", [] { return barcode("1", 'B', "12345"); },
                "B10,20,0,1,2,4,50,B,\"12345\"\r\n"),
@@ -93,6 +96,7 @@ TEST_F(TextBarcodeTest, DrawBarcode) {
       refused("rotation -1",
               [] { return VLN_DrawBarcode(10, 20, -1, "1", 2, 4, 50, 'N', "1"); }, -3009),
   });
+  // clang-format on
 }
 
 struct Pdf417 {
@@ -100,8 +104,8 @@ struct Pdf417 {
       orientation = 0;
   const char* data = "DATA";
   int draw() const {
-    return VLN_DrawBar2D_Pdf417(10, 20, 400, 300, level, compression, module_width,
-                                module_height, 0, 0, truncation, orientation, data);
+    return VLN_DrawBar2D_Pdf417(10, 20, 400, 300, level, compression, module_width, module_height,
+                                0, 0, truncation, orientation, data);
   }
 };
 
@@ -119,6 +123,7 @@ TEST_F(TextBarcodeTest, DrawBar2DPdf417) {
   ASSERT_EQ(head.size(), 42u);
   const std::string d2710(2710, 'p');
   const std::string d2711(2711, 'p');
+  // clang-format off
   expect_rows({
       accepted("the sample symbol", pdf417([](Pdf417&) {}), head + "DATA\"\r\n"),
       accepted("every parameter at its upper bound", [] {
@@ -148,6 +153,7 @@ TEST_F(TextBarcodeTest, DrawBar2DPdf417) {
       refused("level -1", pdf417([](Pdf417& p) { p.level = -1; }), -3250),
       refused("truncation 2", pdf417([](Pdf417& p) { p.truncation = 2; }), -3250),
   });
+  // clang-format on
 }
 
 TEST_F(TextBarcodeTest, Pdf417RunsWithoutNotOpenTestButNeedsTheWorkBuffer) {
