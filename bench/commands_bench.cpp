@@ -30,9 +30,14 @@ long max_rss_kib() {
   return usage.ru_maxrss;
 }
 
-// The floor's file starts empty, as the spool file does after VLN_ClearBuffer.
+std::string floor_path;
+
+// The floor's file starts as the spool file does after VLN_ClearBuffer: closed, created anew
+// and holding its first line, so that both sides leave the kernel the same work.
 void restart_floor_file() {
-  if (ftruncate(floor_file, 0) != 0 || lseek(floor_file, 0, SEEK_SET) != 0) std::abort();
+  if (floor_file >= 0) close(floor_file);
+  floor_file = open(floor_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (floor_file < 0 || write(floor_file, "N\r\n", 3) != 3) std::abort();
 }
 
 // An image of side x side bytes, every page touched before any measurement.
@@ -142,7 +147,8 @@ int main(int argc, char** argv) {
   // The spool file, the file printer and the floor's file share one temporary directory.
   velnor::testing::TempDir dir;
   if (chdir(dir.path().c_str()) != 0) return 1;
-  floor_file = open(dir.file("floor.bin").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  floor_path = dir.file("floor.bin");
+  restart_floor_file();
   const std::string printer = "file:" + dir.file("printer.out");
   if (floor_file < 0 || OpenPort(printer.c_str()) != 0) return 1;
 

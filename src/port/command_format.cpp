@@ -100,6 +100,7 @@ bool format_simple(Output& out, const char* format, std::va_list args) {
 }  // namespace
 
 int format_command(char* buffer, std::size_t size, const char* format, std::va_list args) {
+  if (size == 0) return -1;
   std::va_list again;
   va_copy(again, args);
   Output out(buffer, size);
