@@ -148,25 +148,182 @@ VLN_API int VLN_CALL SetPCComPort(unsigned baud, int flow);
 
 /* ---- Text and barcodes ----------------------------------------------------------------------- */
 
+/*
+ * Text in a printer font: "T%d,%d,%d,%d,%d,%d,%c," (x, y, rotation, font 1..5, multipliers,
+ * reverse) for the numeric fonts, given as the byte values 1 to 5, and the same with the font
+ * letter for "A".."Z" and "a"; then text as "\"text\"\r\n".
+ * Returns 0; -3215 port not open; -3003 rotation not 0..3, font refused, a multiplier outside
+ * 1..24, reverse not "N"/"R", text null or longer than 95 bytes (stored, nothing appended);
+ * -3002 the append failed (stored).
+ */
+VLN_API int VLN_CALL VLN_DrawText(int x, int y, int rotation, char font, int horizontal,
+                                  int vertical, char reverse, const char* text);
+
+/*
+ * A barcode: "B%d,%d,%d,%s,%d,%d,%d,%c," (x, y, rotation, type as given, narrow, wide, height,
+ * readable) then data as "\"data\"\r\n".
+ * Returns 0; -3208 port not open; -3009 rotation not 0..3, readable not "N"/"B", data null or
+ * longer than 95 bytes, type null, or a type so long that the line would not fit the 10240-byte
+ * work buffer (stored, nothing appended); -3008 the append failed (stored).
+ */
+VLN_API int VLN_CALL VLN_DrawBarcode(int x, int y, int rotation, const char* type, int narrow,
+                                     int wide, int height, char readable, const char* data);
+
+/*
+ * A PDF417 symbol: "b%d,%d,P,%d,%d,s%d,c%d,x%d,y%d,r%d,l%d,t%d,o%d,\"" then data unchanged,
+ * then "\"\r\n". Runs without a not-open test: it appends whenever the work buffer exists.
+ * Returns 0; -3250 compression or truncation not 0/1, orientation not 0..3, module width or
+ * level outside 0..8, module height outside 4..99, data null or longer than 2710 bytes (stored,
+ * nothing appended); -3008 the append failed (stored), as it does without an open spool file;
+ * -3250, not stored, when no work buffer exists (before OpenPort, after ClosePort): nothing is
+ * formatted or appended and the last-error cell keeps its value, as with a not-open code.
+ */
+VLN_API int VLN_CALL VLN_DrawBar2D_Pdf417(int x, int y, int width, int height, int level,
+                                          int compression, int module_width, int module_height,
+                                          int rows, int columns, int truncation, int orientation,
+                                          const char* data);
+
 /* (end of text and barcodes) */
 
 /* ---- Lines, boxes and raw bitmaps ------------------------------------------------------------ */
+
+/* Lines and boxes. Each returns 0, its not-open code, or its append-failure code (stored). */
+/* "LE%d,%d,%d,%d\r\n". -3212 port not open; -3043 append failed. */
+VLN_API int VLN_CALL VLN_DrawLineXor(int x, int y, int width, int height);
+/* "LE%d,%d,%d,%d\r\n", the same line. -3211 port not open; -3044 append failed. */
+VLN_API int VLN_CALL VLN_DrawLineOr(int x, int y, int width, int height);
+/* "LS%d,%d,%d,%d,%d\r\n". -3210 port not open; -3045 append failed. */
+VLN_API int VLN_CALL VLN_DrawDiagonal(int x, int y, int thickness, int end_x, int end_y);
+/* "LW%d,%d,%d,%d\r\n". -3217 port not open; -3046 append failed. */
+VLN_API int VLN_CALL VLN_DrawWhiteLine(int x, int y, int width, int height);
+/* "X%d,%d,%d,%d,%d\r\n". -3214 port not open; -3065 append failed. */
+VLN_API int VLN_CALL VLN_DrawRectangle(int x, int y, int thickness, int end_x, int end_y);
+
+/*
+ * A raw bitmap: "GW%d,%d,%d,%d" without a line end, then width * height bytes of data
+ * unchanged, in appends of at most 10240 bytes. The byte count is the product in 64 bits; zero
+ * or less appends the header alone.
+ * Returns 0; -3209 port not open; -3038 the header append failed (stored; the image still
+ * follows, and -3038 is returned when all of it was appended); -3039 an image append failed
+ * (stored, returned at once; what was appended stays), or data is null with a positive count
+ * (stored; the header alone is appended).
+ */
+VLN_API int VLN_CALL VLN_DrawBinGraphics(int x, int y, int width, int height, const void* data);
 
 /* (end of lines, boxes and raw bitmaps) */
 
 /* ---- Label geometry and printer settings ----------------------------------------------------- */
 
+/*
+ * Each returns 0, its not-open code (not stored) or its append-failure code (stored).
+ * Label height "Q%d,%d\r\n": a height outside 1..65535 or a gap outside 16..240 (unsigned)
+ * appends nothing and returns 0. -3241 port not open; -3054 append failed.
+ */
+VLN_API int VLN_CALL VLN_SetLabelHeight(unsigned height, unsigned gap);
+/* "q%d\r\n". -3242 port not open; -3055 append failed. */
+VLN_API int VLN_CALL VLN_SetLabelWidth(int width);
+/* "R%d,%d\r\n". -3238 port not open; -3056 append failed. */
+VLN_API int VLN_CALL VLN_SetCoordinateOrigin(int x, int y);
+/* "S%d\r\n". -3244 port not open; -3057 append failed. */
+VLN_API int VLN_CALL VLN_SetPrintSpeed(int speed);
+/* "H%d\r\n". -3239 port not open; -3012 append failed. */
+VLN_API int VLN_CALL VLN_SetDarkness(int darkness);
+/* "Z%c\r\n", unchecked (a zero byte ends the line after "Z"). -3240; -3068. */
+VLN_API int VLN_CALL VLN_SetDirection(char direction);
+/* "O%c\r\n", unchecked (a zero byte ends the line after "O"). -3243; -3048. */
+VLN_API int VLN_CALL VLN_SetPrinterState(char state);
+/* "ZN\r\n". -3221; -3070. */
+VLN_API int VLN_CALL VLN_EnableFlASH(void);
+/* "ZS\r\n". -3206; -3071. */
+VLN_API int VLN_CALL VLN_DisableFLASH(void);
+/* "JF%d\r\n". -3219; -3042. */
+VLN_API int VLN_CALL VLN_EnableBackFeed(int value);
+/* "JB\r\n". -3204; -3041. */
+VLN_API int VLN_CALL VLN_DisableBackFeed(void);
+/* "US\r\n". -3220; -3061. */
+VLN_API int VLN_CALL VLN_EnableErrorReport(void);
+/* "UN\r\n". -3205; -3060. */
+VLN_API int VLN_CALL VLN_DisableErrorReport(void);
+/* "#UM>CP%3d\r\n"; a count outside 1..999 (unsigned) is written as 1. -3250; -3101. */
+VLN_API int VLN_CALL VLN_CutPage(unsigned count);
+/* "CT%d\r\n"; a count outside 1..999 (unsigned) is written as 1. -3250; -3101. */
+VLN_API int VLN_CALL VLN_CutPageTmp(unsigned count);
+
 /* (end of label geometry and printer settings) */
 
 /* ---- Printer control, queries and fonts ------------------------------------------------------ */
+
+/* Each returns 0, its not-open code (not stored) or its append-failure code (stored). */
+/* "U\r\n". -3231; -3059. */
+VLN_API int VLN_CALL VLN_PrintConfigunation(void);
+/* "?\r\n". -3207; -3072. */
+VLN_API int VLN_CALL VLN_Download(void);
+/* "^@\r\n". -3237; -3073. */
+VLN_API int VLN_CALL VLN_Reset(void);
+/* "^ee\r\n". -3200; -3074. */
+VLN_API int VLN_CALL VLN_FeedBack(void);
+/* "EI\r\n". -3246; -3014. */
+VLN_API int VLN_CALL VLN_SoftFontList(void);
+/* "EK\"%c\"\r\n". -3245; -3015 font neither "A".."Z" nor "*" (stored, nothing appended); -3016. */
+VLN_API int VLN_CALL VLN_SoftFontDel(char font);
+/*
+ * Appends the four-line banner "Velnor", "2026 Version 2.0.0.1", "velnor," and "All rights
+ * reserved.", each ended by CR LF, in one append; returns 0, not the banner. -3227; -3001.
+ */
+VLN_API int VLN_CALL VLN_GetInfo(void);
 
 /* (end of printer control, queries and fonts) */
 
 /* ---- Print commands -------------------------------------------------------------------------- */
 
+/*
+ * Appends "W%d,%d\r\n" (number, copies, each 1..65535 unsigned) and submits the spool file with
+ * VLN_WritePrinter. -3234 port not open (nothing appended or submitted). Otherwise it returns
+ * VLN_WritePrinter's result: a number or copies out of range stores -3051 and a failed append
+ * stores -3050, and the spool file is submitted without the line all the same.
+ */
+VLN_API int VLN_CALL VLN_PrintLabel(unsigned number, unsigned copies);
+/*
+ * Appends "WA%d,%d\r\n" (copies outside 1..65535 are written as 1) and submits nothing.
+ * Returns 0; -3235 port not open; -3053 number outside 1..65535 (stored, nothing appended);
+ * -3052 append failed (stored).
+ */
+VLN_API int VLN_CALL VLN_PrintLabelAuto(unsigned number, unsigned copies);
+
 /* (end of print commands) */
 
 /* ---- Forms, counters and variables ----------------------------------------------------------- */
+
+/*
+ * The form commands work on a copy of the name; a name is 1..16 bytes (a null name is refused
+ * like the empty one). Each returns 0, its not-open code (not stored), or a stored code with
+ * nothing appended: no memory for the copy, the name refused, or the append failed.
+ */
+/* "FS\"%s\"\r\n". -3224; -3025 no memory; -3026 name refused; -3027 append failed. */
+VLN_API int VLN_CALL VLN_FormDownload(const char* name);
+/* "FE\r\n". -3225; -3017. */
+VLN_API int VLN_CALL VLN_FormEnd(void);
+/* "FI\r\n". -3226; -3018. */
+VLN_API int VLN_CALL VLN_FormList(void);
+/* "FK\"%s\"\r\n". -3223; -3019 no memory; -3020 name refused; -3021 append failed. */
+VLN_API int VLN_CALL VLN_FormDel(const char* name);
+/* "FR\"%s\"\r\n". -3222; -3022 no memory; -3023 name refused; -3024 append failed. */
+VLN_API int VLN_CALL VLN_ExecForm(const char* name);
+/*
+ * "C%d,%d,%c,%s,%s\r\n": number, digits, justification, step as "step\r\n", prompt as
+ * "\"prompt\"\r\n". Returns 0; -3202 port not open; -3011 number outside 0..9, digits outside
+ * 1..40, justification not "L"/"C"/"R"/"N", step null or longer than 97 bytes, prompt null or
+ * longer than 95 bytes (stored, nothing appended); -3010 append failed (stored).
+ */
+VLN_API int VLN_CALL VLN_DefineCounter(int number, int digits, char justification,
+                                       const char* step, const char* prompt);
+/*
+ * "V%d,%d,%c\r\n" then "\"prompt\"\r\n" in the same append. Returns 0; -3203 port not open;
+ * -3064 variable above 99, length outside 1..99 (unsigned), justification not "L"/"C"/"R"/"N";
+ * -3063 prompt null or longer than 95 bytes (both stored, nothing appended); -3062 append failed.
+ */
+VLN_API int VLN_CALL VLN_DefineVariable(unsigned variable, unsigned length, char justification,
+                                        const char* prompt);
 
 /* (end of forms, counters and variables) */
 

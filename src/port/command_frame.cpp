@@ -1,26 +1,19 @@
 #include "port/command_frame.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
+
+#include "port/command_format.h"
+#include "port/transport_codes.h"
 
 namespace velnor::port {
 
 Outcome CommandText::format(const char* format, ...) {
   std::va_list args;
   va_start(args, format);
-  std::va_list measure;
-  va_copy(measure, args);
-  const int needed = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (needed < 0 || static_cast<unsigned>(needed) >= kBufferSize) {
-    va_end(args);
-    buffer_[0] = '\0';
-    return Outcome::too_long();
-  }
-  std::vsnprintf(buffer_, kBufferSize, format, args);
+  const int length = format_command(buffer_, kBufferSize, format, args);
   va_end(args);
-  return Outcome::append();
+  return length < 0 ? Outcome::too_long() : Outcome::append();
 }
 
 Outcome CommandText::add(const char* text) {
@@ -45,6 +38,15 @@ bool begin_command_without_open_test() {
 }
 
 bool begin_command() { return !not_open() && begin_command_without_open_test(); }
+
+int append_bytes(const void* data, std::uint32_t count) {
+  PortState& port = state();
+  port.pending = 0;
+  if (count > kBufferSize) return kSpoolWriteShort;
+  if (count > 0) std::memcpy(port.work, data, count);
+  port.pending = count;
+  return append();
+}
 
 int finish_command(const Outcome& outcome, int append_failure_code) {
   PortState& port = state();

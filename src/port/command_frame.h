@@ -9,6 +9,7 @@
 #define VELNOR_PORT_COMMAND_FRAME_H_
 
 #include <cstddef>
+#include <cstdint>
 
 #include "port/port_state.h"
 
@@ -69,9 +70,23 @@ bool begin_command_without_open_test();
 // is refused with append_failure_code.
 int finish_command(const Outcome& outcome, int append_failure_code);
 
+// Copies count bytes (at most kBufferSize) to the start of the emptied work buffer and appends
+// them: for data whose zero bytes are content, which a command text cannot carry. 0 or -2898,
+// stores nothing.
+int append_bytes(const void* data, std::uint32_t count);
+
 template <typename Body>
 int run_command(int not_open_code, int append_failure_code, Body&& body) {
   if (!begin_command()) return not_open_code;
+  CommandText text(state().work);
+  return finish_command(body(text), append_failure_code);
+}
+
+// The frame for a command that runs whatever the port handle holds, as long as the work buffer
+// exists; no_buffer_code is returned, unstored, when it does not.
+template <typename Body>
+int run_command_without_open_test(int no_buffer_code, int append_failure_code, Body&& body) {
+  if (!begin_command_without_open_test()) return no_buffer_code;
   CommandText text(state().work);
   return finish_command(body(text), append_failure_code);
 }

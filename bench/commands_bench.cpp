@@ -1,0 +1,169 @@
+// The cost of a command against its floor, a bare write(2) of the same bytes to a file in the
+// same directory, on the real platform: VLN_DrawText with a 20-character text (39 bytes), and
+// VLN_DrawBinGraphics with 1 MiB and 64 MiB images against a write loop of 10240-byte chunks.
+// Prints the ratios, and the growth of the peak resident set while each image size runs.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/port_fixture.h"
+#include "velnor.h"
+
+namespace {
+
+constexpr char kText[] = "ABCDEFGHIJ0123456789";  // 20 characters: a 39-byte command line
+constexpr std::size_t kChunk = 10240;
+
+int floor_file = -1;
+
+long max_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+std::string floor_path;
+
+// The floor's file starts as the spool file does after VLN_ClearBuffer: closed, created anew
+// and holding its first line, so that both sides leave the kernel the same work.
+void restart_floor_file() {
+  if (floor_file >= 0) close(floor_file);
+  floor_file = open(floor_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (floor_file < 0 || write(floor_file, "N\r\n", 3) != 3) std::abort();
+}
+
+// An image of side x side bytes, every page touched before any measurement.
+const std::vector<char>& image(int side) {
+  static std::map<int, std::vector<char>> images;
+  std::vector<char>& bytes = images[side];
+  if (bytes.empty()) {
+    bytes.resize(static_cast<std::size_t>(side) * side);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
+  }
+  return bytes;
+}
+
+void BM_DrawText(benchmark::State& state) {
+  if (VLN_ClearBuffer() != 0) state.SkipWithError("VLN_ClearBuffer failed");
+  for (auto _ : state) {
+    if (VLN_DrawText(1, 1, 0, 3, 1, 1, 'N', kText) != 0) state.SkipWithError("DrawText failed");
+  }
+  state.SetBytesProcessed(state.iterations() * 39);
+}
+
+void BM_WriteFloor39(benchmark::State& state) {
+  char line[64];
+  const int length = std::snprintf(line, sizeof line, "T1,1,0,3,1,1,N,\"%s\"\r\n", kText);
+  if (length != 39) state.SkipWithError("the floor's line is not 39 bytes");
+  restart_floor_file();
+  for (auto _ : state) {
+    if (write(floor_file, line, 39) != 39) state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(state.iterations() * 39);
+}
+
+void BM_DrawBinGraphics(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const std::vector<char>& bytes = image(side);
+  const long rss_before = max_rss_kib();
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (VLN_ClearBuffer() != 0) state.SkipWithError("VLN_ClearBuffer failed");
+    state.ResumeTiming();
+    if (VLN_DrawBinGraphics(0, 0, side, side, bytes.data()) != 0) {
+      state.SkipWithError("DrawBinGraphics failed");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+  state.counters["image_KiB"] = static_cast<double>(bytes.size() / 1024);
+  state.counters["peak_rss_growth_KiB"] = static_cast<double>(max_rss_kib() - rss_before);
+  state.counters["max_rss_KiB"] = static_cast<double>(max_rss_kib());
+}
+
+void BM_WriteFloorChunks(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const std::vector<char>& bytes = image(side);
+  char header[64];
+  const int header_length = std::snprintf(header, sizeof header, "GW0,0,%d,%d", side, side);
+  const long rss_before = max_rss_kib();
+  for (auto _ : state) {
+    state.PauseTiming();
+    restart_floor_file();
+    state.ResumeTiming();
+    if (write(floor_file, header, header_length) != header_length) state.SkipWithError("write");
+    for (std::size_t done = 0; done < bytes.size(); done += kChunk) {
+      const std::size_t count = bytes.size() - done < kChunk ? bytes.size() - done : kChunk;
+      if (write(floor_file, bytes.data() + done, count) != static_cast<ssize_t>(count)) {
+        state.SkipWithError("write failed");
+      }
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+  state.counters["image_KiB"] = static_cast<double>(bytes.size() / 1024);
+  state.counters["peak_rss_growth_KiB"] = static_cast<double>(max_rss_kib() - rss_before);
+  state.counters["max_rss_KiB"] = static_cast<double>(max_rss_kib());
+}
+
+// Each library benchmark is followed by its floor so that the two run side by side.
+BENCHMARK(BM_DrawText);
+BENCHMARK(BM_WriteFloor39);
+BENCHMARK(BM_DrawBinGraphics)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFloorChunks)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawBinGraphics)->Arg(8192)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_WriteFloorChunks)->Arg(8192)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// Keeps each run's time per iteration so that the ratios can be printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        times_[run.benchmark_name()] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void print_ratio(const char* label, const std::string& library, const std::string& floor) {
+    if (times_.count(library) == 0 || times_.count(floor) == 0) return;
+    std::printf("%-44s %.2fx the floor\n", label, times_[library] / times_[floor]);
+  }
+
+ private:
+  std::map<std::string, double> times_;  // seconds per iteration
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The spool file, the file printer and the floor's file share one temporary directory.
+  velnor::testing::TempDir dir;
+  if (chdir(dir.path().c_str()) != 0) return 1;
+  floor_path = dir.file("floor.bin");
+  restart_floor_file();
+  const std::string printer = "file:" + dir.file("printer.out");
+  if (floor_file < 0 || OpenPort(printer.c_str()) != 0) return 1;
+
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.print_ratio("VLN_DrawText (39 bytes) vs write(2):", "BM_DrawText", "BM_WriteFloor39");
+  reporter.print_ratio("VLN_DrawBinGraphics 1 MiB vs chunk writes:", "BM_DrawBinGraphics/1024",
+                       "BM_WriteFloorChunks/1024");
+  reporter.print_ratio(
+      "VLN_DrawBinGraphics 64 MiB vs chunk writes:", "BM_DrawBinGraphics/8192/iterations:8",
+      "BM_WriteFloorChunks/8192/iterations:8");
+  benchmark::Shutdown();
+  ClosePort();
+  close(floor_file);
+  if (chdir("/") != 0) return 1;
+  return 0;
+}

@@ -1,0 +1,38 @@
+// The print commands: VLN_PrintLabel ends the label and submits it, VLN_PrintLabelAuto only
+// appends its line.
+#include "port/command_frame.h"
+#include "velnor.h"
+
+using velnor::port::CommandText;
+namespace port = velnor::port;
+
+namespace {
+
+bool in_label_range(unsigned value) { return value >= 1 && value <= 65535; }
+
+}  // namespace
+
+extern "C" {
+
+VLN_API int VLN_CALL VLN_PrintLabel(unsigned number, unsigned copies) {
+  if (!port::begin_command()) return -3234;
+  CommandText text(port::state().work);
+  // A refused or failed print line is stored, but the label is submitted all the same; the
+  // result is the submission's.
+  port::finish_command(
+      in_label_range(number) && in_label_range(copies)
+          ? text.format("W%d,%d\r\n", static_cast<int>(number), static_cast<int>(copies))
+          : text.refuse(-3051),
+      -3050);
+  return VLN_WritePrinter();
+}
+
+VLN_API int VLN_CALL VLN_PrintLabelAuto(unsigned number, unsigned copies) {
+  return port::run_command(-3235, -3052, [&](CommandText& text) {
+    if (!in_label_range(number)) return text.refuse(-3053);
+    const unsigned written = in_label_range(copies) ? copies : 1;
+    return text.format("WA%d,%d\r\n", static_cast<int>(number), static_cast<int>(written));
+  });
+}
+
+}  // extern "C"

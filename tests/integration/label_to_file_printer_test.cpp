@@ -1,0 +1,77 @@
+// A whole label on the real platform: OpenPort on a file printer, the commands, VLN_PrintLabel,
+// and the file then holds exactly the label's bytes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/port_fixture.h"
+#include "velnor.h"
+
+namespace velnor::testing {
+namespace {
+
+// Runs the test from a fresh temporary directory, where the spool file is made.
+class LabelToFilePrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_port_state();
+    char* previous = ::getcwd(nullptr, 0);
+    ASSERT_NE(previous, nullptr);
+    previous_ = previous;
+    std::free(previous);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+  }
+  void TearDown() override {
+    // An early failure leaves the port open; the next test's reset releases it.
+    ASSERT_EQ(::chdir(previous_.c_str()), 0);
+  }
+
+  TempDir dir_;
+  std::string previous_;
+};
+
+TEST_F(LabelToFilePrinterTest, WholeLabelReachesThePrinterByteForByte) {
+  const std::string printer_file = dir_.file("printer.out");
+  const std::string printer = "file:" + printer_file;
+  const unsigned char image[4] = {0x00, 0xFF, '\r', '\n'};
+
+  ASSERT_EQ(OpenPort(printer.c_str()), 0);
+  ASSERT_EQ(VLN_ClearBuffer(), 0);
+  EXPECT_EQ(VLN_SetLabelHeight(400, 24), 0);
+  EXPECT_EQ(VLN_SetLabelWidth(800), 0);
+  EXPECT_EQ(VLN_SetDarkness(10), 0);
+  EXPECT_EQ(VLN_DrawText(50, 40, 0, 3, 1, 1, 'N', "SHIP TO"), 0);
+  EXPECT_EQ(VLN_DrawText(50, 80, 0, 'A', 2, 2, 'R', "Velnor"), 0);
+  EXPECT_EQ(VLN_DrawBarcode(50, 140, 0, "1", 2, 4, 80, 'B', "0012345678"), 0);
+  EXPECT_EQ(VLN_DrawBar2D_Pdf417(450, 140, 300, 200, 2, 0, 2, 6, 0, 0, 0, 0, "PDF\"417"), 0);
+  EXPECT_EQ(VLN_DrawRectangle(20, 20, 3, 780, 380), 0);
+  EXPECT_EQ(VLN_DrawLineOr(20, 120, 760, 2), 0);
+  EXPECT_EQ(VLN_DrawBinGraphics(600, 40, 2, 2, image), 0);
+  EXPECT_EQ(VLN_DefineCounter(0, 4, 'R', "+1", "Box"), 0);
+  EXPECT_EQ(VLN_PrintLabel(1, 2), 0);
+  EXPECT_EQ(GetErrState(), 0);
+  ClosePort();
+
+  const std::string expected =
+      "N\r\n"
+      "Q400,24\r\n"
+      "q800\r\n"
+      "H10\r\n"
+      "T50,40,0,3,1,1,N,\"SHIP TO\"\r\n"
+      "T50,80,0,A,2,2,R,\"Velnor\"\r\n"
+      "B50,140,0,1,2,4,80,B,\"0012345678\"\r\n"
+      "b450,140,P,300,200,s2,c0,x2,y6,r0,l0,t0,o0,\"PDF\"417\"\r\n"
+      "X20,20,3,780,380\r\n"
+      "LE20,120,760,2\r\n"
+      "GW600,40,2,2" +
+      std::string("\x00\xFF\r\n", 4) +
+      "C0,4,R,+1\r\n,\"Box\"\r\n\r\n"
+      "W1,2\r\n";
+  EXPECT_EQ(escaped(read_file(printer_file)), escaped(expected));
+  EXPECT_FALSE(file_exists(dir_.file("velnortemp.prn")));
+}
+
+}  // namespace
+}  // namespace velnor::testing
