@@ -42,7 +42,7 @@ TEST_F(FormsVariablesTest, Forms) {
 TEST_F(FormsVariablesTest, NameCopyWithoutMemory) {
   struct Case {
     const char* name;
-    int (*call)(const char*);
+    int(VLN_CALL* call)(const char*);
     int code;
   };
   const Case cases[] = {
