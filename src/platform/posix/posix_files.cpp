@@ -40,6 +40,10 @@ std::uint32_t PosixFiles::current_directory(char* buffer, std::uint32_t size) {
 
 FileHandle PosixFiles::create(const char* path) {
   if (path == nullptr) return kInvalidFile;
+  // An existing file is replaced by a new one rather than cut to length 0: ext4 writes a
+  // truncated-and-rewritten file back to disk when it is closed, which would cost a disk write
+  // for every label. Where the old file cannot be unlinked, truncating it still empties it.
+  ::unlink(path);
   const int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   return fd < 0 ? kInvalidFile : fd;
 }
