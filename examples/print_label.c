@@ -16,21 +16,14 @@ static void check(const char* call, int result) {
   }
 }
 
-/* The spool file stays on disk after printing until ClosePort: it holds what was sent. */
-static void show_sent(void) {
-  FILE* spool = fopen("velnortemp.prn", "rb");
-  int c;
-  int line_open = 0;
-  if (spool == NULL) return;
-  printf("sent:\n");
-  while ((c = fgetc(spool)) != EOF) {
-    if (!line_open) printf("  \"");
-    line_open = 1;
+static void show_escaped(const unsigned char* bytes, long count) {
+  long i;
+  for (i = 0; i < count; ++i) {
+    const int c = bytes[i];
     if (c == '\r') {
       printf("\\r");
     } else if (c == '\n') {
-      printf("\\n\"\n");
-      line_open = 0;
+      printf("\\n");
     } else if (c == '"' || c == '\\') {
       printf("\\%c", c);
     } else if (c < 0x20 || c >= 0x7F) {
@@ -39,8 +32,34 @@ static void show_sent(void) {
       putchar(c);
     }
   }
-  if (line_open) printf("\"\n");
+}
+
+/* The spool file stays on disk after printing until ClosePort: it holds what was sent. Lines
+ * are shown escaped; a long one (the downloaded graphic) shows its two ends only. */
+static void show_sent(void) {
+  enum { kHead = 48, kTail = 32, kLong = 160 };
+  static unsigned char sent[1 << 16];
+  FILE* spool = fopen("velnortemp.prn", "rb");
+  long size;
+  long start = 0;
+  long i;
+  if (spool == NULL) return;
+  size = (long)fread(sent, 1, sizeof sent, spool);
   fclose(spool);
+  printf("sent:\n");
+  for (i = 0; i < size; ++i) {
+    if (sent[i] != '\n' && i + 1 < size) continue;
+    printf("  \"");
+    if (i + 1 - start > kLong) {
+      show_escaped(sent + start, kHead);
+      printf("\" ...%ld bytes... \"", i + 1 - start - kHead - kTail);
+      show_escaped(sent + i + 1 - kTail, kTail);
+    } else {
+      show_escaped(sent + start, i + 1 - start);
+    }
+    printf("\"\n");
+    start = i + 1;
+  }
 }
 
 int main(int argc, char** argv) {
@@ -70,6 +89,9 @@ int main(int argc, char** argv) {
                              "SHP0042000123|J. Smith|12 Harbour Road|Porttown|1.2KG"));
   check("VLN_DefineCounter", VLN_DefineCounter(0, 4, 'R', "+1", "Parcel number"));
   check("VLN_DrawText", VLN_DrawText(600, 440, 0, 3, 2, 2, 'N', "BOX"));
+  /* TrueType text, rendered by the library and sent as a stored graphic. */
+  check("VLN_DrawTextTrueTypeW", VLN_DrawTextTrueTypeW(560, 250, -40, 0, "DejaVu Sans", 1, 700, 0,
+                                                       0, 0, "FRAGILE", "Fragile"));
 
   result = VLN_PrintLabel(1, 1);
   check("VLN_PrintLabel", result);
