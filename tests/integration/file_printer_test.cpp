@@ -1,38 +1,18 @@
 // The real Linux platform: POSIX files in the current directory and the file printer.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "support/port_fixture.h"
+#include "support/posix/real_port_fixture.h"
 #include "velnor.h"
 
 namespace velnor::testing {
 namespace {
 
-// Runs in a temporary current directory on the build's own platform.
-class FilePrinterTest : public ::testing::Test {
+class FilePrinterTest : public RealPortTest {
  protected:
-  void SetUp() override {
-    reset_port_state();
-    char* previous = ::getcwd(nullptr, 0);
-    ASSERT_NE(previous, nullptr);
-    previous_ = previous;
-    std::free(previous);
-    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override {
-    ::testing::internal::CaptureStderr();
-    ClosePort();
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_EQ(::chdir(previous_.c_str()), 0);
-  }
   std::string printer_name() const { return "file:" + printer_file(); }
   std::string printer_file() const { return dir_.file("printer.out"); }
-
-  TempDir dir_;
-  std::string previous_;
 };
 
 TEST_F(FilePrinterTest, EachSubmissionIsAppendedToThePrinterFile) {
@@ -60,6 +40,8 @@ TEST_F(FilePrinterTest, UnopenablePrinterShowsBoxesOnStderr) {
   for (const std::string& name : {std::string("file:") + dir_.file("missing/dir/out.prn"),
                                  std::string("file:"), std::string("not a printer name")}) {
     SCOPED_TRACE(name);
+    // The real message boxes: one line each on stderr.
+    platform::ScopedPlatform real(platform::default_platform());
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(OpenPort(name.c_str()), -2992);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),

@@ -1,36 +1,16 @@
 // A whole label on the real platform: OpenPort on a file printer, the commands, VLN_PrintLabel,
 // and the file then holds exactly the label's bytes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "support/port_fixture.h"
+#include "support/posix/real_port_fixture.h"
 #include "velnor.h"
 
 namespace velnor::testing {
 namespace {
 
-// Runs the test from a fresh temporary directory, where the spool file is made.
-class LabelToFilePrinterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    reset_port_state();
-    char* previous = ::getcwd(nullptr, 0);
-    ASSERT_NE(previous, nullptr);
-    previous_ = previous;
-    std::free(previous);
-    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
-  }
-  void TearDown() override {
-    // An early failure leaves the port open; the next test's reset releases it.
-    ASSERT_EQ(::chdir(previous_.c_str()), 0);
-  }
-
-  TempDir dir_;
-  std::string previous_;
-};
+class LabelToFilePrinterTest : public RealPortTest {};
 
 TEST_F(LabelToFilePrinterTest, WholeLabelReachesThePrinterByteForByte) {
   const std::string printer_file = dir_.file("printer.out");

@@ -2,7 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/posix/destination.h"
+#include "platform/posix/descriptor_printer.h"
 #include "platform/posix/serial_settings.h"
 #include "platform/posix/timed_io.h"
 
@@ -12,40 +12,17 @@ namespace {
 // How long a write waits for the device to take more bytes before it fails.
 constexpr int kIoTimeoutMs = 30000;
 
-class DevicePrinter : public Destination {
+class DevicePrinter : public DescriptorPrinter {
  public:
-  explicit DevicePrinter(int fd) : fd_(fd) {}
-  ~DevicePrinter() override { ::close(fd_); }
-
-  bool start_doc(const DocInfo& /*doc*/) override {
-    if (in_doc_) return false;
-    in_doc_ = true;
-    return true;
-  }
-  bool write(const void* data, std::uint32_t count, std::uint32_t* written) override {
-    *written = 0;
-    if (!in_doc_) return false;
-    *written = static_cast<std::uint32_t>(
-        write_timed(fd_, data, count, kIoTimeoutMs, /*is_socket=*/false));
-    return *written == count;
-  }
-  bool end_doc() override {
-    if (!in_doc_) return false;
-    in_doc_ = false;
-    return true;
-  }
-  bool abort_doc() override {
-    const bool was = in_doc_;
-    in_doc_ = false;
-    return was;
-  }
+  using DescriptorPrinter::DescriptorPrinter;
   bool set_comm_state(const CommSettings& settings) override {
-    return apply_comm_settings(fd_, settings);
+    return apply_comm_settings(fd(), settings);
   }
 
- private:
-  int fd_;
-  bool in_doc_ = false;
+ protected:
+  std::size_t send(const void* data, std::size_t count) override {
+    return write_timed(fd(), data, count, kIoTimeoutMs, /*is_socket=*/false);
+  }
 };
 
 }  // namespace

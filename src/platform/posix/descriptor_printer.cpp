@@ -1,0 +1,34 @@
+#include "platform/posix/descriptor_printer.h"
+
+#include <unistd.h>
+
+namespace velnor::platform::posix {
+
+DescriptorPrinter::~DescriptorPrinter() { ::close(fd_); }
+
+bool DescriptorPrinter::start_doc(const DocInfo& /*doc*/) {
+  if (in_doc_) return false;
+  in_doc_ = true;
+  return true;
+}
+
+bool DescriptorPrinter::write(const void* data, std::uint32_t count, std::uint32_t* written) {
+  *written = 0;
+  if (!in_doc_) return false;
+  *written = static_cast<std::uint32_t>(send(data, count));
+  return *written == count;
+}
+
+bool DescriptorPrinter::end_doc() {
+  if (!in_doc_) return false;
+  in_doc_ = false;
+  return true;
+}
+
+bool DescriptorPrinter::abort_doc() {
+  const bool was = in_doc_;
+  in_doc_ = false;
+  return was;
+}
+
+}  // namespace velnor::platform::posix
