@@ -2,9 +2,9 @@
 // message boxes on stderr, malloc.
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
+#include "platform/malloc_memory.h"
 #include "platform/posix/posix_files.h"
 #include "platform/posix/posix_spooler.h"
 #include "platform/posix/posix_text_device.h"
@@ -34,12 +34,6 @@ class StderrMessageBoxes : public MessageBoxes {
   }
 };
 
-class MallocMemory : public Memory {
- public:
-  void* allocate(std::size_t size) override { return std::malloc(size); }
-  void release(void* block) override { std::free(block); }
-};
-
 }  // namespace
 }  // namespace posix
 
@@ -51,7 +45,7 @@ Platform& default_platform() {
     auto* text = new posix::PosixTextDevice;
     auto* serial = new posix::PosixSerialLine(*spooler);
     auto* boxes = new posix::StderrMessageBoxes;
-    auto* memory = new posix::MallocMemory;
+    auto* memory = new MallocMemory;
     return new Platform{*files, *spooler, *text, *serial, *boxes, *memory};
   }();
   return *instance;

@@ -1,8 +1,7 @@
 // The Windows platform: kernel32 files, winspool, GDI, SetCommState, MessageBoxA, malloc.
 #include <windows.h>
 
-#include <cstdlib>
-
+#include "platform/malloc_memory.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_serial_line.h"
 #include "platform/win32/win32_spooler.h"
@@ -20,12 +19,6 @@ class Win32MessageBoxes : public MessageBoxes {
   }
 };
 
-class MallocMemory : public Memory {
- public:
-  void* allocate(std::size_t size) override { return std::malloc(size); }
-  void release(void* block) override { std::free(block); }
-};
-
 }  // namespace
 }  // namespace win32
 
@@ -37,7 +30,7 @@ Platform& default_platform() {
     auto* text = new win32::Win32TextDevice;
     auto* serial = new win32::Win32SerialLine;
     auto* boxes = new win32::Win32MessageBoxes;
-    auto* memory = new win32::MallocMemory;
+    auto* memory = new MallocMemory;
     return new Platform{*files, *spooler, *text, *serial, *boxes, *memory};
   }();
   return *instance;
