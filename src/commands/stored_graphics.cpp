@@ -68,7 +68,6 @@ int send_graphic(Files& files, FileHandle file, const char* name) {
     port.pending = request;
     if (port::append() < 0) return kDownloadAppendFailed;
     remaining -= request;
-    if (got == 0) break;
   }
   return 0;
 }
