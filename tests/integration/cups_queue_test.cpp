@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/posix/cups_daemon.h"
@@ -118,15 +119,24 @@ TEST_F(CupsQueueTest, ThousandLabelsArriveAndLeaveNothingBehind) {
   ASSERT_EQ(OpenPort("bulk"), 0);
   for (std::size_t i = 0; i < kWarmUp; ++i) ASSERT_EQ(print_label(kLabelBody), 0);
   ClosePort();
+  // The loopback printer runs in this process: its connections from the daemon count among the
+  // descriptors, so both counts are taken with no job on its way.
+  ASSERT_TRUE(bulk_printer_->wait_for(kWarmUp, std::chrono::seconds(60))) << daemon_->error_log();
   const std::size_t descriptors = open_descriptor_count();
   const std::size_t heap = heap_in_use();
   ASSERT_EQ(OpenPort("bulk"), 0);
   for (std::size_t i = 0; i < kLabels; ++i) ASSERT_EQ(print_label(kLabelBody), 0) << "label " << i;
   ClosePort();
-  EXPECT_EQ(open_descriptor_count(), descriptors);
-  EXPECT_LE(heap_in_use(), heap + kHeapWander);
   ASSERT_TRUE(bulk_printer_->wait_for(kWarmUp + kLabels, std::chrono::seconds(120)))
       << daemon_->error_log();
+  // The printer may still be closing the daemon's last connection: give it a moment. A leak
+  // would add a descriptor a label and never settle.
+  const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (open_descriptor_count() > descriptors && std::chrono::steady_clock::now() < settle) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_LE(open_descriptor_count(), descriptors);
+  EXPECT_LE(heap_in_use(), heap + kHeapWander);
   EXPECT_EQ(bulk_printer_->byte_count(), (kWarmUp + kLabels) * (3 + kLabelBody.size()));
 }
 
