@@ -131,8 +131,6 @@ VLN_API int VLN_CALL Pulse(const void* data, int length, int unused);
  */
 VLN_API int VLN_CALL OurSendFile(const char* path, int unused);
 
-/* (end of raw passthrough) */
-
 /* ---- Serial line settings -------------------------------------------------------------------- */
 
 /*
@@ -143,8 +141,6 @@ VLN_API int VLN_CALL OurSendFile(const char* path, int unused);
  * refused. On Linux only a serial device printer takes them: a file printer refuses.
  */
 VLN_API int VLN_CALL SetPCComPort(unsigned baud, int flow);
-
-/* (end of serial line settings) */
 
 /* ---- Text and barcodes ----------------------------------------------------------------------- */
 
@@ -183,8 +179,6 @@ VLN_API int VLN_CALL VLN_DrawBar2D_Pdf417(int x, int y, int width, int height, i
                                           int rows, int columns, int truncation, int orientation,
                                           const char* data);
 
-/* (end of text and barcodes) */
-
 /* ---- Lines, boxes and raw bitmaps ------------------------------------------------------------ */
 
 /* Lines and boxes. Each returns 0, its not-open code, or its append-failure code (stored). */
@@ -209,8 +203,6 @@ VLN_API int VLN_CALL VLN_DrawRectangle(int x, int y, int thickness, int end_x, i
  * (stored; the header alone is appended).
  */
 VLN_API int VLN_CALL VLN_DrawBinGraphics(int x, int y, int width, int height, const void* data);
-
-/* (end of lines, boxes and raw bitmaps) */
 
 /* ---- Label geometry and printer settings ----------------------------------------------------- */
 
@@ -249,8 +241,6 @@ VLN_API int VLN_CALL VLN_CutPage(unsigned count);
 /* "CT%d\r\n"; a count outside 1..999 (unsigned) is written as 1. -3250; -3101. */
 VLN_API int VLN_CALL VLN_CutPageTmp(unsigned count);
 
-/* (end of label geometry and printer settings) */
-
 /* ---- Printer control, queries and fonts ------------------------------------------------------ */
 
 /* Each returns 0, its not-open code (not stored) or its append-failure code (stored). */
@@ -272,8 +262,6 @@ VLN_API int VLN_CALL VLN_SoftFontDel(char font);
  */
 VLN_API int VLN_CALL VLN_GetInfo(void);
 
-/* (end of printer control, queries and fonts) */
-
 /* ---- Print commands -------------------------------------------------------------------------- */
 
 /*
@@ -289,8 +277,6 @@ VLN_API int VLN_CALL VLN_PrintLabel(unsigned number, unsigned copies);
  * -3052 append failed (stored).
  */
 VLN_API int VLN_CALL VLN_PrintLabelAuto(unsigned number, unsigned copies);
-
-/* (end of print commands) */
 
 /* ---- Forms, counters and variables ----------------------------------------------------------- */
 
@@ -324,8 +310,6 @@ VLN_API int VLN_CALL VLN_DefineCounter(int number, int digits, char justificatio
  */
 VLN_API int VLN_CALL VLN_DefineVariable(unsigned variable, unsigned length, char justification,
                                         const char* prompt);
-
-/* (end of forms, counters and variables) */
 
 /* ---- Stored PCX graphics --------------------------------------------------------------------- */
 
@@ -375,8 +359,6 @@ VLN_API int VLN_CALL VLN_PcxGraphicsDownload(const char* name, const char* path)
  */
 VLN_API int VLN_CALL VLN_PrintPCX(int x, int y, const char* path);
 
-/* (end of stored pcx graphics) */
-
 /* ---- TrueType text as graphics --------------------------------------------------------------- */
 
 /*
@@ -408,8 +390,6 @@ VLN_API int VLN_CALL VLN_DrawTextTrueTypeW(int x, int y, int font_height, int fo
                                            unsigned strikeout, const char* graphic_name,
                                            const char* text);
 
-/* (end of truetype text as graphics) */
-
 /* ---- Print files ----------------------------------------------------------------------------- */
 
 /*
@@ -429,8 +409,6 @@ VLN_API int VLN_CALL VLN_DrawTextTrueTypeW(int x, int y, int font_height, int fo
  * replaced by the new content. After every failure the print file is unchanged.
  */
 VLN_API int VLN_CALL ChangeCopies(const char* path, int copies);
-
-/* (end of print files) */
 
 #ifdef __cplusplus
 }
