@@ -1,8 +1,8 @@
 // The platform layer: every call the library makes into the operating system goes through one
 // of these interfaces, so that a test can watch it or make it fail. Each method mirrors one
-// Win32 call (named in its comment) and states what it returns on failure. The default
-// implementation is chosen at build time (posix/ or win32/); tests swap in a fake with
-// ScopedPlatform.
+// Win32 call (named in its comment) and states what it returns on failure; no method throws.
+// The default implementation is chosen at build time (posix/ or win32/); tests swap in a fake
+// with ScopedPlatform.
 #ifndef VELNOR_PLATFORM_PLATFORM_H_
 #define VELNOR_PLATFORM_PLATFORM_H_
 

@@ -1,20 +1,18 @@
 #include "platform/posix/posix_spooler.h"
 
-#include <new>
+#include "platform/no_throw.h"
 
 namespace velnor::platform::posix {
 
 bool PosixSpooler::open_printer(const char* name, PrinterHandle* handle) {
-  try {
+  return or_failure(false, [&] {
     std::unique_ptr<Destination> destination = open_destination(name);
     if (destination == nullptr) return false;
     const auto key = reinterpret_cast<PrinterHandle>(destination.get());
     open_.emplace(key, std::move(destination));
     *handle = key;
     return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  });
 }
 
 bool PosixSpooler::close_printer(PrinterHandle printer) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/no_throw.h"
 #include "platform/posix/text_decoding.h"
 
 namespace velnor::platform::posix {
@@ -15,36 +16,43 @@ PosixTextDevice::PosixTextDevice() {
 PosixTextDevice::~PosixTextDevice() = default;
 
 GdiObject PosixTextDevice::create_font(const FontRequest& request) {
-  Font font;
-  font.shape.has_face = request.face_name != nullptr;
-  if (font.shape.has_face) font.shape.face = request.face_name;
-  font.shape.height = request.height;
-  font.shape.width = request.width;
-  font.shape.escapement = request.escapement;
-  font.shape.weight = request.weight;
-  font.shape.italic = request.italic != 0;
-  font.shape.underline = request.underline != 0;
-  font.shape.strikeout = request.strikeout != 0;
-  const GdiObject handle = next_handle();
-  fonts_.emplace(handle, std::move(font));
-  return handle;
+  return or_failure<GdiObject>(0, [&]() -> GdiObject {
+    Font font;
+    font.shape.has_face = request.face_name != nullptr;
+    if (font.shape.has_face) font.shape.face = request.face_name;
+    font.shape.height = request.height;
+    font.shape.width = request.width;
+    font.shape.escapement = request.escapement;
+    font.shape.weight = request.weight;
+    font.shape.italic = request.italic != 0;
+    font.shape.underline = request.underline != 0;
+    font.shape.strikeout = request.strikeout != 0;
+    const GdiObject handle = next_handle();
+    fonts_.emplace(handle, std::move(font));
+    return handle;
+  });
 }
 
 DeviceContext PosixTextDevice::create_dc(const char* device) {
-  if (device == nullptr) return 0;
-  const bool known = std::any_of(std::begin(kDeviceNames), std::end(kDeviceNames),
-                                 [&](const char* name) { return std::strcmp(name, device) == 0; });
-  if (!known) return 0;
-  const DeviceContext dc = next_handle();
-  contexts_[dc] = Context{false, kStockFont, 0};
-  return dc;
+  return or_failure<DeviceContext>(0, [&]() -> DeviceContext {
+    if (device == nullptr) return 0;
+    const bool known =
+        std::any_of(std::begin(kDeviceNames), std::end(kDeviceNames),
+                    [&](const char* name) { return std::strcmp(name, device) == 0; });
+    if (!known) return 0;
+    const DeviceContext dc = next_handle();
+    contexts_[dc] = Context{false, kStockFont, 0};
+    return dc;
+  });
 }
 
 DeviceContext PosixTextDevice::create_compatible_dc(DeviceContext dc) {
-  if (contexts_.count(dc) == 0) return 0;
-  const DeviceContext memory = next_handle();
-  contexts_[memory] = Context{true, kStockFont, kStockBitmap};
-  return memory;
+  return or_failure<DeviceContext>(0, [&]() -> DeviceContext {
+    if (contexts_.count(dc) == 0) return 0;
+    const DeviceContext memory = next_handle();
+    contexts_[memory] = Context{true, kStockFont, kStockBitmap};
+    return memory;
+  });
 }
 
 bool PosixTextDevice::selected_anywhere(GdiObject object) const {
@@ -78,27 +86,31 @@ RasterFont* PosixTextDevice::raster(GdiObject handle) {
 
 bool PosixTextDevice::text_extent(DeviceContext dc, const char* text, int length, int* cx,
                                   int* cy) {
-  auto context = contexts_.find(dc);
-  if (context == contexts_.end() || length < 0 || (text == nullptr && length > 0)) return false;
-  RasterFont* font = raster(context->second.font);
-  int width = 0;
-  if (font == nullptr || !font->measure(decode_text(text, length), &width)) return false;
-  *cx = width;
-  *cy = font->cell_height();
-  return true;
+  return or_failure<bool>(false, [&]() -> bool {
+    auto context = contexts_.find(dc);
+    if (context == contexts_.end() || length < 0 || (text == nullptr && length > 0)) return false;
+    RasterFont* font = raster(context->second.font);
+    int width = 0;
+    if (font == nullptr || !font->measure(decode_text(text, length), &width)) return false;
+    *cx = width;
+    *cy = font->cell_height();
+    return true;
+  });
 }
 
 GdiObject PosixTextDevice::create_bitmap(int width, int height, unsigned planes,
                                          unsigned bits_per_pixel) {
-  if (planes != 1 || bits_per_pixel != 1) return 0;
-  if (width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide) return 0;
-  if (static_cast<std::size_t>((width + 15) / 16) * 2 * static_cast<std::size_t>(height) >
-      kMaxBitmapBytes) {
-    return 0;
-  }
-  const GdiObject handle = next_handle();
-  bitmaps_.emplace(handle, MonoBitmap(width, height));
-  return handle;
+  return or_failure<GdiObject>(0, [&]() -> GdiObject {
+    if (planes != 1 || bits_per_pixel != 1) return 0;
+    if (width < 1 || height < 1 || width > kMaxBitmapSide || height > kMaxBitmapSide) return 0;
+    if (static_cast<std::size_t>((width + 15) / 16) * 2 * static_cast<std::size_t>(height) >
+        kMaxBitmapBytes) {
+      return 0;
+    }
+    const GdiObject handle = next_handle();
+    bitmaps_.emplace(handle, MonoBitmap(width, height));
+    return handle;
+  });
 }
 
 long PosixTextDevice::set_bitmap_bits(GdiObject bitmap, std::uint32_t size, const void* bits) {
@@ -119,14 +131,16 @@ bool PosixTextDevice::bitmap_size(GdiObject bitmap, int* width, int* height) {
 }
 
 bool PosixTextDevice::text_out(DeviceContext dc, int x, int y, const char* text, int length) {
-  auto context = contexts_.find(dc);
-  if (context == contexts_.end() || !context->second.memory) return false;
-  if (length < 0 || (text == nullptr && length > 0)) return false;
-  RasterFont* font = raster(context->second.font);
-  if (font == nullptr) return false;
-  if (context->second.bitmap == kStockBitmap) return true;  // nothing to draw on
-  font->draw(bitmaps_.at(context->second.bitmap), x, y, decode_text(text, length));
-  return true;
+  return or_failure<bool>(false, [&]() -> bool {
+    auto context = contexts_.find(dc);
+    if (context == contexts_.end() || !context->second.memory) return false;
+    if (length < 0 || (text == nullptr && length > 0)) return false;
+    RasterFont* font = raster(context->second.font);
+    if (font == nullptr) return false;
+    if (context->second.bitmap == kStockBitmap) return true;  // nothing to draw on
+    font->draw(bitmaps_.at(context->second.bitmap), x, y, decode_text(text, length));
+    return true;
+  });
 }
 
 long PosixTextDevice::get_bitmap_bits(GdiObject bitmap, std::uint32_t size, void* bits) {
