@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "port/command_frame.h"
 #include "port/port_state.h"
 #include "port/transport_codes.h"
 #include "velnor.h"
@@ -14,7 +15,7 @@ extern "C" {
 
 VLN_API int VLN_CALL Pulse(const void* data, int length, int /*unused*/) {
   PortState& port = state();
-  if (not_open() || port.work == nullptr) return kTransportNotOpen;
+  if (!begin_command()) return kTransportNotOpen;
   if (length > static_cast<int>(kBufferSize)) return kRawTooLong;
   // A negative length, or bytes that are not there, write nothing: the count written differs
   // from the count asked for.
@@ -32,7 +33,7 @@ VLN_API int VLN_CALL Pulse(const void* data, int length, int /*unused*/) {
 
 VLN_API int VLN_CALL OurSendFile(const char* path, int /*unused*/) {
   PortState& port = state();
-  if (not_open() || port.work == nullptr || port.second == nullptr) return kTransportNotOpen;
+  if (!begin_command()) return kTransportNotOpen;
   std::memset(port.work, 0, kBufferSize);
   std::memset(port.second, 0, kBufferSize);
   port.pending = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "port/command_frame.h"
+#include "port/file_reads.h"
 #include "port/paths.h"
 #include "port/port_state.h"
 #include "port/transport_codes.h"
@@ -13,18 +14,6 @@ namespace {
 
 constexpr char kSpoolFileName[] = "velnortemp.prn";
 constexpr platform::DocInfo kDocument = {"My PrintJob", nullptr, "RAW"};
-
-// Reads the whole file into block; false when it delivers fewer than size bytes.
-bool read_whole(platform::Files& files, platform::FileHandle file, char* block,
-                std::uint32_t size) {
-  std::uint32_t done = 0;
-  while (done < size) {
-    const std::int64_t got = files.read(file, block + done, size - done);
-    if (got <= 0) return false;
-    done += static_cast<std::uint32_t>(got);
-  }
-  return true;
-}
 
 }  // namespace
 }  // namespace velnor::port
@@ -85,7 +74,7 @@ VLN_API int VLN_CALL VLN_WritePrinter(void) {
     return kNoJobMemory;
   }
   std::memset(block, 0, size);
-  const bool whole = read_whole(os.files, file, block, size);
+  const bool whole = read_up_to(os.files, file, block, size) == size;
   os.files.close(file);
   if (!whole) {
     os.memory.release(block);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "port/command_frame.h"
 #include "port/file_reads.h"
 #include "port/paths.h"
 #include "port/port_state.h"
@@ -143,7 +144,7 @@ int replace(Files& files, const char* temporary, const char* path) {
 
 int change_copies(const char* path, int copies) {
   port::PortState& port = port::state();
-  if (port::not_open() || port.work == nullptr || port.second == nullptr) return kNotOpen;
+  if (!port::begin_command()) return kNotOpen;
   std::memset(port.work, 0, port::kBufferSize);
   std::memset(port.second, 0, port::kBufferSize);
   port.pending = 0;

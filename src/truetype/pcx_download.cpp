@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "port/command_frame.h"
 #include "port/paths.h"
 #include "port/port_state.h"
 #include "truetype/pcx.h"
@@ -112,7 +113,7 @@ int fail(int code) {
 
 int PcxGraphicsDownloadBitmap(const BitmapDescription& description, const unsigned char* pixels,
                               const char* name) {
-  if (port::not_open() || port::state().work == nullptr) return kNotOpen;
+  if (!port::begin_command()) return kNotOpen;
   const std::int32_t bytes_per_line = description.width / 8;
   // A line needs at least one byte to encode; and no pixel is read from a null pointer.
   if (bytes_per_line <= 0 || (pixels == nullptr && description.height > 0)) {
