@@ -1,0 +1,117 @@
+/*
+ * velnor preview: a virtual label printer that reads the printer's command language (the bytes
+ * that libvelnor writes: a spool file, a saved print file, a job that reached a printer) and
+ * draws every label it prints as a one-bit image.
+ *
+ * Conventions
+ * - A printer keeps its state across jobs as a real one does: label size, origin, direction,
+ *   stored graphics, stored forms, counters. "N" empties the image buffer only.
+ * - Bytes may be fed in any chunking; the result never depends on how a job was split.
+ *   vlnp_end_job ends a job: a last line without its line end is taken as it stands.
+ * - What the printer printed, what it did (cuts, settings, queries) and what it could not
+ *   understand accumulate until vlnp_clear_output; the stored state is kept.
+ * - Images: rows top first, (width + 7) / 8 bytes a row, most significant bit leftmost,
+ *   a 1 bit is a printed (black) dot.
+ * - Functions returning int give 0 for success and a negative VLNP_E_ code for failure.
+ * - One printer is used by one thread at a time; different printers are independent.
+ */
+#ifndef VELNOR_PREVIEW_H_
+#define VELNOR_PREVIEW_H_
+
+#include <stddef.h>
+
+#if defined(_WIN32)
+#if defined(VELNOR_PREVIEW_BUILDING)
+#define VLNP_API __declspec(dllexport)
+#elif defined(VELNOR_PREVIEW_STATIC)
+#define VLNP_API
+#else
+#define VLNP_API __declspec(dllimport)
+#endif
+#else
+#if defined(VELNOR_PREVIEW_BUILDING)
+#define VLNP_API __attribute__((visibility("default")))
+#else
+#define VLNP_API
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define VLNP_E_ARGUMENT (-1) /* a null printer, an index out of range, a bad argument */
+#define VLNP_E_MEMORY (-2)   /* an allocation failed; the printer is unchanged */
+#define VLNP_E_IO (-3)       /* a file could not be written */
+#define VLNP_E_ENCODE (-4)   /* the PNG encoder failed */
+
+typedef struct VlnpPrinter VlnpPrinter;
+
+/* One printed label. bits stays valid until vlnp_clear_output or vlnp_destroy. */
+typedef struct VlnpLabel {
+  int width;                 /* dots */
+  int height;                /* dots */
+  int stride;                /* bytes a row: (width + 7) / 8 */
+  int copies;                /* how many times this image was printed */
+  unsigned job;              /* 1 for the first job fed to the printer, then counting up */
+  const unsigned char* bits; /* height * stride bytes */
+} VlnpLabel;
+
+/* A diagnostic: something the printer could not understand or could not draw as asked. */
+typedef struct VlnpDiagnostic {
+  unsigned job;
+  unsigned long long offset; /* byte offset of the line in its job */
+  unsigned line;             /* 1-based line number in its job */
+  int label;                 /* index of the label it belongs to, -1 when none */
+  const char* message;       /* English, one line; valid until vlnp_clear_output */
+} VlnpDiagnostic;
+
+/* A printer action that changes no pixel: a setting, a cut, a query, a reset. */
+typedef struct VlnpAction {
+  unsigned job;
+  unsigned line;
+  int label;           /* index of the label it came before or with, -1 when none */
+  const char* command; /* the command's letters, e.g. "S", "JF", "^@" */
+  const char* text;    /* what it did, in English, e.g. "speed 4" */
+} VlnpAction;
+
+/* A printer at dpi 203 or 300; width_dots 0 takes the default (812 at 203, 1218 at 300).
+ * Null for another resolution, a width outside 1..32767, or no memory. */
+VLNP_API VlnpPrinter* vlnp_create(int dpi, int width_dots);
+VLNP_API void vlnp_destroy(VlnpPrinter* printer);
+
+/* Feeds bytes of the current job; a null data with length 0 is allowed. */
+VLNP_API int vlnp_feed(VlnpPrinter* printer, const void* data, size_t length);
+/* Ends the current job; the next byte fed starts a new one. */
+VLNP_API int vlnp_end_job(VlnpPrinter* printer);
+
+VLNP_API size_t vlnp_label_count(const VlnpPrinter* printer);
+VLNP_API int vlnp_label(const VlnpPrinter* printer, size_t index, VlnpLabel* label);
+/* The label as a one-bit grey PNG in memory: *png is allocated and freed with vlnp_free. */
+VLNP_API int vlnp_label_png(const VlnpPrinter* printer, size_t index, unsigned char** png,
+                            size_t* size);
+VLNP_API int vlnp_label_write_png(const VlnpPrinter* printer, size_t index, const char* path);
+VLNP_API void vlnp_free(void* block);
+
+VLNP_API size_t vlnp_diagnostic_count(const VlnpPrinter* printer);
+VLNP_API int vlnp_diagnostic(const VlnpPrinter* printer, size_t index,
+                             VlnpDiagnostic* diagnostic);
+VLNP_API size_t vlnp_action_count(const VlnpPrinter* printer);
+VLNP_API int vlnp_action(const VlnpPrinter* printer, size_t index, VlnpAction* action);
+
+/* Drops the labels, diagnostics and actions gathered so far; the stored state stays. */
+VLNP_API int vlnp_clear_output(VlnpPrinter* printer);
+
+/* The stored state: names are valid until the next feed, clear or destroy. */
+VLNP_API size_t vlnp_graphic_count(const VlnpPrinter* printer);
+VLNP_API const char* vlnp_graphic_name(const VlnpPrinter* printer, size_t index);
+VLNP_API size_t vlnp_form_count(const VlnpPrinter* printer);
+VLNP_API const char* vlnp_form_name(const VlnpPrinter* printer, size_t index);
+/* Label width and height in dots as the printer now holds them (height 0 until "Q"). */
+VLNP_API int vlnp_label_size(const VlnpPrinter* printer, int* width, int* height);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VELNOR_PREVIEW_H_ */
