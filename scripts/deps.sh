@@ -10,6 +10,11 @@ packages=(
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core
   libcups2-dev cups cups-client
   netpbm libzxing-dev
+  # the preview renderer, the virtual printer and its browser test, the fuzz targets
+  libzint-dev libpng-dev libcpp-httplib-dev libcli11-dev nlohmann-json3-dev
+  chromium clang libclang-rt-14-dev
+  # the bindings' tests
+  python3 python3-pytest python3-pil mono-mcs mono-runtime
 )
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
