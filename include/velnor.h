@@ -397,16 +397,20 @@ VLN_API int VLN_CALL VLN_DrawTextTrueTypeW(int x, int y, int font_height, int fo
  * "#CP#"; the decimal digits after "#CP#" (none or any number of them) become the signed decimal
  * text of copies, and every other byte stays as it was. Needs an open port (it borrows the port's
  * buffers); touches neither the spool file nor the last-error cell, and stores nothing.
- * The new content is written to "PrnTmp" in the current directory, checked and flushed; only then
- * is the print file replaced, in one rename, so that it is never missing or partial. Where
- * "PrnTmp" lies on another file system, the content is first copied to PATH".PrnTmp" beside the
- * print file and that is renamed over it. "PrnTmp" (and that copy) are removed on every path.
+ * A print file that is a symbolic link has the file it leads to rewritten, and stays a link.
+ * The new content is written to a new file "PrnTmpXXXXXX" (a suffix of its own) beside that
+ * file, created exclusively (never an existing file or a link), given the print file's permission
+ * bits (and owner and group where the process may set them; on Windows its attributes), checked
+ * and flushed; only then is the print file replaced, in one rename, so that it is never missing
+ * or partial, and concurrent calls on one file leave one whole result. The current directory
+ * plays no part. The temporary is removed on every path.
  * Returns 0; -1099 port not open (nothing is opened); -2222 the print file cannot be opened for
- * reading (a null path is such a file); -2223 "PrnTmp" cannot be created, also when the current
- * directory is too long for it or the print file is "PrnTmp" itself; -1100 the first 4 bytes are
- * not "#BD#"; -1101 the next 4 bytes are not "#CP#"; -1102 reading the print file failed;
- * -1103 writing, flushing or closing the new content failed; -1104 the print file could not be
- * replaced by the new content. After every failure the print file is unchanged.
+ * reading (a null path is such a file); -2223 the temporary cannot be created beside it (its
+ * directory is not writable, or no memory for the paths); -1100 the first 4 bytes are not
+ * "#BD#"; -1101 the next 4 bytes are not "#CP#"; -1102 reading the print file failed; -1103
+ * writing, flushing or closing the new content, or giving it the print file's permissions,
+ * failed; -1104 the print file could not be replaced by the new content. After every failure the
+ * print file is unchanged.
  */
 VLN_API int VLN_CALL ChangeCopies(const char* path, int copies);
 

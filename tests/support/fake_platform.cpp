@@ -78,14 +78,34 @@ bool FakeFiles::flush(FileHandle file) {
 
 platform::RenameResult FakeFiles::rename(const char* from, const char* to) {
   if (faults_.step(Call::kRename)) return platform::RenameResult::kFailed;
-  if (directories_are_devices_ && from != nullptr && to != nullptr) {
-    const std::string a(from);
-    const std::string b(to);
-    if (a.substr(0, a.rfind('/') + 1) != b.substr(0, b.rfind('/') + 1)) {
-      return platform::RenameResult::kCrossDevice;
-    }
-  }
   return real_.rename(from, to);
+}
+
+bool FakeFiles::identity(FileHandle file, platform::FileIdentity* identity) {
+  if (faults_.step(Call::kIdentity) || open_.count(file) == 0) return false;
+  return real_.identity(file, identity);
+}
+
+std::uint32_t FakeFiles::final_path(const char* path, char* buffer, std::uint32_t size) {
+  if (faults_.step(Call::kFinalPath)) return 0;
+  return real_.final_path(path, buffer, size);
+}
+
+FileHandle FakeFiles::create_unique(char* path, std::uint32_t size) {
+  if (faults_.step(Call::kCreateUnique)) return kInvalidFile;
+  const FileHandle file = real_.create_unique(path, size);
+  if (file != kInvalidFile) {
+    open_.insert(file);
+    paths_opened_.emplace_back(path);
+  }
+  return file;
+}
+
+bool FakeFiles::copy_attributes(FileHandle source, FileHandle target) {
+  if (faults_.step(Call::kCopyAttributes) || open_.count(source) == 0 || open_.count(target) == 0) {
+    return false;
+  }
+  return real_.copy_attributes(source, target);
 }
 
 FakeSpooler::FakeSpooler(Faults& faults)

@@ -5,7 +5,8 @@ namespace velnor::testing {
 const char* call_name(Call call) {
   static const char* const kNames[] = {
       "current_directory", "create", "write", "close", "remove", "open", "length", "read",
-      "flush", "rename", "open_printer", "close_printer", "start_doc", "start_page",
+      "flush", "rename", "identity", "final_path", "create_unique", "copy_attributes",
+      "open_printer", "close_printer", "start_doc", "start_page",
       "write_printer", "end_page", "end_doc", "abort_doc", "set_comm_state", "create_font",
       "stock_system_font", "create_dc", "create_compatible_dc", "select_object", "text_extent",
       "create_bitmap", "set_bitmap_bits", "bitmap_size", "text_out", "get_bitmap_bits",

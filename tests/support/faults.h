@@ -13,6 +13,7 @@ namespace velnor::testing {
 enum class Call : std::uint8_t {
   // files
   kCurrentDirectory, kCreate, kWrite, kClose, kRemove, kOpen, kLength, kRead, kFlush, kRename,
+  kIdentity, kFinalPath, kCreateUnique, kCopyAttributes,
   // spooler
   kOpenPrinter, kClosePrinter, kStartDoc, kStartPage, kWritePrinter, kEndPage, kEndDoc, kAbortDoc,
   // serial line

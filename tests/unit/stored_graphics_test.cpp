@@ -261,6 +261,18 @@ class ShrinkingFiles : public platform::Files {
   platform::RenameResult rename(const char* from, const char* to) override {
     return files_.rename(from, to);
   }
+  bool identity(platform::FileHandle file, platform::FileIdentity* identity) override {
+    return files_.identity(file, identity);
+  }
+  std::uint32_t final_path(const char* path, char* buffer, std::uint32_t size) override {
+    return files_.final_path(path, buffer, size);
+  }
+  platform::FileHandle create_unique(char* path, std::uint32_t size) override {
+    return files_.create_unique(path, size);
+  }
+  bool copy_attributes(platform::FileHandle source, platform::FileHandle target) override {
+    return files_.copy_attributes(source, target);
+  }
 
  private:
   platform::Files& files_;

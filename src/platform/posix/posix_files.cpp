@@ -105,4 +105,55 @@ RenameResult PosixFiles::rename(const char* from, const char* to) {
   return errno == EXDEV ? RenameResult::kCrossDevice : RenameResult::kFailed;
 }
 
+bool PosixFiles::identity(FileHandle file, FileIdentity* identity) {
+  struct stat info;
+  if (file < 0 || ::fstat(static_cast<int>(file), &info) != 0) return false;
+  identity->device = static_cast<std::uint64_t>(info.st_dev);
+  identity->index = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
+std::uint32_t PosixFiles::final_path(const char* path, char* buffer, std::uint32_t size) {
+  if (path == nullptr) return 0;
+  char* resolved = ::realpath(path, nullptr);
+  if (resolved == nullptr) return 0;
+  const std::size_t length = std::strlen(resolved);
+  std::uint32_t result = 0;
+  if (length + 1 > size) {
+    result = static_cast<std::uint32_t>(length + 1);
+  } else {
+    std::memcpy(buffer, resolved, length + 1);
+    result = static_cast<std::uint32_t>(length);
+  }
+  std::free(resolved);
+  return result;
+}
+
+FileHandle PosixFiles::create_unique(char* path, std::uint32_t size) {
+  if (path == nullptr) return kInvalidFile;
+  const std::size_t length = ::strnlen(path, size);
+  if (length + kUniqueSuffixLength >= size) return kInvalidFile;
+  // mkostemp creates with O_EXCL: an existing name, a link among them, is never opened.
+  std::memset(path + length, 'X', kUniqueSuffixLength);
+  path[length + kUniqueSuffixLength] = '\0';
+  const int fd = ::mkostemp(path, O_CLOEXEC);
+  if (fd < 0) {
+    path[length] = '\0';
+    return kInvalidFile;
+  }
+  return fd;
+}
+
+bool PosixFiles::copy_attributes(FileHandle source, FileHandle target) {
+  struct stat info;
+  if (source < 0 || target < 0 || ::fstat(static_cast<int>(source), &info) != 0) return false;
+  const int fd = static_cast<int>(target);
+  // The owner first (it may clear set-id bits); a process that may not give the owner may
+  // still give the group. Neither is a failure: the file is then the caller's, as any new one.
+  const bool owned = ::fchown(fd, info.st_uid, info.st_gid) == 0 ||
+                     ::fchown(fd, static_cast<uid_t>(-1), info.st_gid) == 0;
+  static_cast<void>(owned);
+  return ::fchmod(fd, info.st_mode & 07777) == 0;
+}
+
 }  // namespace velnor::platform::posix
