@@ -125,9 +125,14 @@ VLN_API int VLN_CALL Pulse(const void* data, int length, int unused);
 /*
  * Appends the whole content of the file at path to the spool file, in writes of at most 10240
  * bytes (one per read); the second argument is ignored. A success leaves the last-error cell.
+ * The file's length when the call starts bounds what is sent: bytes that arrive later are not
+ * sent, and a file without a length (a device, a FIFO) sends nothing; a file that shrinks sends
+ * what it still holds.
  * Returns 0; -1099 port not open; -2222 the file cannot be opened (a null path is such a file;
- * not stored); -2898 a write fell short (stored; the chunks before stay in the spool file);
- * -2224 reading the file failed part way (stored; the chunks before stay in the spool file).
+ * not stored); -2225 the file is the spool file itself, under any name or link (not stored;
+ * nothing is appended); -2898 a write fell short (stored; the chunks before stay in the spool
+ * file); -2224 reading the file, its length or its identity failed (stored; the chunks before
+ * stay in the spool file).
  */
 VLN_API int VLN_CALL OurSendFile(const char* path, int unused);
 

@@ -67,9 +67,10 @@ bool PosixFiles::remove(const char* path) {
 
 FileHandle PosixFiles::open(const char* path, OpenMode mode) {
   if (path == nullptr) return kInvalidFile;
-  // POSIX has no share modes: the exclusive read is an ordinary read here.
+  // POSIX has no share modes: the exclusive read is an ordinary read here. Reads never block
+  // (no effect on a regular file): a FIFO without a writer neither hangs the open nor a read.
   const int flags = mode == OpenMode::kCreateWrite ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC
-                                                   : O_RDONLY | O_CLOEXEC;
+                                                   : O_RDONLY | O_NONBLOCK | O_CLOEXEC;
   const int fd = ::open(path, flags, 0666);
   if (fd < 0) return kInvalidFile;
   struct stat info;

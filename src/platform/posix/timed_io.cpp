@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,6 +11,37 @@
 #include <chrono>
 
 namespace velnor::platform::posix {
+
+namespace {
+
+bool sigpipe_pending() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  return ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+}
+
+}  // namespace
+
+SigpipeBlock::SigpipeBlock() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  was_pending_ = sigpipe_pending();
+  blocked_ = ::pthread_sigmask(SIG_BLOCK, &pipe, &previous_) == 0;
+}
+
+SigpipeBlock::~SigpipeBlock() {
+  if (!blocked_) return;
+  if (!was_pending_ && sigpipe_pending()) {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    const timespec now = {0, 0};
+    while (::sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 bool wait_ready(int fd, short events, int timeout_ms) {
   using Clock = std::chrono::steady_clock;

@@ -3,9 +3,27 @@
 #ifndef VELNOR_PLATFORM_POSIX_TIMED_IO_H_
 #define VELNOR_PLATFORM_POSIX_TIMED_IO_H_
 
+#include <signal.h>
+
 #include <cstddef>
 
 namespace velnor::platform::posix {
+
+// Keeps SIGPIPE from the calling thread for the life of the scope, so that a write to a pipe
+// whose reader has gone fails with EPIPE instead of ending the host. A SIGPIPE raised meanwhile
+// is consumed; one that was pending before stays pending. The host's disposition is untouched.
+class SigpipeBlock {
+ public:
+  SigpipeBlock();
+  ~SigpipeBlock();
+  SigpipeBlock(const SigpipeBlock&) = delete;
+  SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+
+ private:
+  sigset_t previous_;
+  bool blocked_ = false;
+  bool was_pending_ = false;
+};
 
 // Writes count bytes to fd, which must be in non-blocking mode. Fails when the descriptor takes
 // no byte for timeout_ms or reports an error. A socket is written without raising SIGPIPE.
