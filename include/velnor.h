@@ -61,10 +61,16 @@ VLN_API int VLN_CALL GetErrState(void);
  * Linux printer names: "file:PATH" is a file printer that appends every submitted document to
  * PATH (PATH's directory must exist and be writable). "socket://HOST[:PORT][?timeout=SECONDS]"
  * is a network printer on raw TCP (port 9100 when left out): each document is one connection,
- * made when the document starts; connecting waits at most 10 s and each later wait for the
- * printer at most 30 s unless timeout gives another bound (1 to 3600 s); a name that does not
- * parse cannot be opened. An absolute path ("/dev/usb/lp0", "/dev/ttyUSB0") is a device printer,
- * opened here and written raw. Any other name is a queue of the CUPS server libcups is
+ * made when the document starts. Looking up HOST and connecting together wait at most 10 s (a
+ * lookup that has not answered by then fails like a refused connection: -2896), and the whole
+ * document after the connection, to the printer's close, at most 30 s, however often the printer
+ * answers in between; timeout gives both bounds instead (1 to 3600 s). A printer that has not
+ * closed its side by then has the label when its system acknowledged every byte; bytes still
+ * unacknowledged mean the printer never took the label: -2894. A name that does not parse cannot
+ * be opened. An absolute path ("/dev/usb/lp0", "/dev/ttyUSB0") is a device printer,
+ * opened here and written raw. A file or device printer that is a FIFO without a reader cannot be
+ * opened (-2992, at once); a write that a FIFO's reader does not take within 30 s fails, and one
+ * to a FIFO or pipe whose reader has gone fails (-2895) without raising SIGPIPE in the host. Any other name is a queue of the CUPS server libcups is
  * configured for (CUPS_SERVER, client.conf), which must know it; each document is one raw job.
  * Returns 0; -4000 a printer is already open (box 1); -1019 / -1021 the first / second buffer
  * cannot be allocated (ClosePort then runs: -1 is stored); -2992 the printer cannot be opened
@@ -104,8 +110,9 @@ VLN_API int VLN_CALL VLN_ClearBuffer(void);
 /*
  * Closes the spool file and submits it to the printer as one RAW document "My PrintJob" of one
  * page. Returns 0; -2891 no memory for the job (ClosePort runs: -1 is stored); -2893 no printer
- * open; -2894 the spooler refused to end the document; -2895 the spooler refused the bytes (the
- * document is aborted); -2896 the spooler refused to start the document; -2897 the spool file
+ * open; -2894 the spooler refused to end the document (on a socket:// printer, also: the printer
+ * did not take every byte by the document's deadline); -2895 the spooler refused the bytes (the
+ * document is aborted; also a printer that stopped taking bytes or a reader that has gone); -2896 the spooler refused to start the document; -2897 the spool file
  * cannot be opened or read back whole (stored; nothing is submitted).
  */
 VLN_API int VLN_CALL VLN_WritePrinter(void);

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <cstddef>
 
 namespace velnor::platform::posix {
@@ -24,6 +25,24 @@ class SigpipeBlock {
   bool blocked_ = false;
   bool was_pending_ = false;
 };
+
+// A moment on the monotonic clock by which a whole operation must be done.
+using Deadline = std::chrono::steady_clock::time_point;
+
+// The deadline timeout_ms from now.
+Deadline deadline_in(int timeout_ms);
+
+// Milliseconds left until deadline, 0 once it has passed.
+int ms_left(Deadline deadline);
+
+// Writes count bytes to fd, which must be in non-blocking mode, all of them by deadline.
+// Returns the count written.
+std::size_t write_until(int fd, const void* data, std::size_t count, Deadline deadline,
+                        bool is_socket);
+
+// Waits until deadline at the latest for fd to become ready for the events of poll(2). False on
+// time-out or error.
+bool wait_ready_until(int fd, short events, Deadline deadline);
 
 // Writes count bytes to fd, which must be in non-blocking mode. Fails when the descriptor takes
 // no byte for timeout_ms or reports an error. A socket is written without raising SIGPIPE.
