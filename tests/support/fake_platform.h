@@ -55,6 +55,8 @@ class FakeFiles : public platform::Files {
   bool copy_attributes(platform::FileHandle source, platform::FileHandle target) override;
 
  private:
+  // Records a file the real call opened (none when it is kInvalidFile); returns it.
+  platform::FileHandle track(platform::FileHandle file, const char* path);
   Faults& faults_;
   RealFiles real_;
   std::string directory_;

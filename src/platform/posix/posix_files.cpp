@@ -23,8 +23,11 @@ std::size_t write_all(int fd, const void* data, std::size_t count) {
   return done;
 }
 
-std::uint32_t PosixFiles::current_directory(char* buffer, std::uint32_t size) {
-  char* path = ::getcwd(nullptr, 0);
+namespace {
+
+// Hands a path the C library allocated out in the return scheme of current_directory, and frees
+// it.
+std::uint32_t hand_out(char* path, char* buffer, std::uint32_t size) {
   if (path == nullptr) return 0;
   const std::size_t length = std::strlen(path);
   std::uint32_t result = 0;
@@ -36,6 +39,12 @@ std::uint32_t PosixFiles::current_directory(char* buffer, std::uint32_t size) {
   }
   std::free(path);
   return result;
+}
+
+}  // namespace
+
+std::uint32_t PosixFiles::current_directory(char* buffer, std::uint32_t size) {
+  return hand_out(::getcwd(nullptr, 0), buffer, size);
 }
 
 FileHandle PosixFiles::create(const char* path) {
@@ -115,19 +124,7 @@ bool PosixFiles::identity(FileHandle file, FileIdentity* identity) {
 }
 
 std::uint32_t PosixFiles::final_path(const char* path, char* buffer, std::uint32_t size) {
-  if (path == nullptr) return 0;
-  char* resolved = ::realpath(path, nullptr);
-  if (resolved == nullptr) return 0;
-  const std::size_t length = std::strlen(resolved);
-  std::uint32_t result = 0;
-  if (length + 1 > size) {
-    result = static_cast<std::uint32_t>(length + 1);
-  } else {
-    std::memcpy(buffer, resolved, length + 1);
-    result = static_cast<std::uint32_t>(length);
-  }
-  std::free(resolved);
-  return result;
+  return path == nullptr ? 0 : hand_out(::realpath(path, nullptr), buffer, size);
 }
 
 FileHandle PosixFiles::create_unique(char* path, std::uint32_t size) {
