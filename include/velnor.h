@@ -410,6 +410,8 @@ VLN_API int VLN_CALL VLN_DrawTextTrueTypeW(int x, int y, int font_height, int fo
  * text of copies, and every other byte stays as it was. Needs an open port (it borrows the port's
  * buffers); touches neither the spool file nor the last-error cell, and stores nothing.
  * A print file that is a symbolic link has the file it leads to rewritten, and stays a link.
+ * The print file is read as far as the length it has when the call opens it: a file without a
+ * length (a FIFO, a device) reads as empty and is refused with -1100, never replaced.
  * The new content is written to a new file "PrnTmpXXXXXX" (a suffix of its own) beside that
  * file, created exclusively (never an existing file or a link), given the print file's permission
  * bits (and owner and group where the process may set them; on Windows its attributes), checked

@@ -10,7 +10,6 @@
 
 #include "platform/platform.h"
 #include "port/command_frame.h"
-#include "port/file_reads.h"
 #include "port/paths.h"
 #include "port/port_state.h"
 #include "port/transport_codes.h"
@@ -49,11 +48,46 @@ bool write_all(Files& files, FileHandle file, const char* data, std::uint32_t co
   return files.write(file, data, count, &written) && written == count;
 }
 
+// The print file, read no further than the length it had when it was opened: a file that grows
+// meanwhile is not followed, and a device or FIFO that never ends (its length is 0) reads as
+// empty, so that it is neither copied without end nor replaced by a regular file.
+class Source {
+ public:
+  Source(Files& files, FileHandle file, std::int64_t length)
+      : files_(files), file_(file), left_(length) {}
+
+  // As Files::read, within the length.
+  std::int64_t read(char* buffer, std::uint32_t count) {
+    const auto chunk = static_cast<std::uint32_t>(left_ < count ? left_ : count);
+    if (chunk == 0) return 0;
+    const std::int64_t got = files_.read(file_, buffer, chunk);
+    if (got > 0) left_ -= got;
+    return got;
+  }
+
+  // Reads until count bytes are in buffer or the source ends. -1 on a read failure.
+  std::int64_t read_up_to(char* buffer, std::uint32_t count) {
+    std::uint32_t done = 0;
+    while (done < count) {
+      const std::int64_t got = read(buffer + done, count - done);
+      if (got < 0) return -1;
+      if (got == 0) break;
+      done += static_cast<std::uint32_t>(got);
+    }
+    return done;
+  }
+
+ private:
+  Files& files_;
+  FileHandle file_;
+  std::int64_t left_;
+};
+
 // Reads a tag into the work buffer, zero-terminated after the bytes read, and copies it to the
 // target when it is the one expected. Returns 0, missing_code or a failure code.
-int copy_tag(Files& files, FileHandle source, FileHandle target, int expected, int missing_code) {
+int copy_tag(Source& source, Files& files, FileHandle target, int expected, int missing_code) {
   char* work = port::state().work;
-  const std::int64_t got = port::read_up_to(files, source, work, kTagLength);
+  const std::int64_t got = source.read_up_to(work, kTagLength);
   if (got < 0) return kReadFailed;
   work[got] = '\0';
   if (classify_tag(work) != expected) return missing_code;
@@ -61,10 +95,10 @@ int copy_tag(Files& files, FileHandle source, FileHandle target, int expected, i
 }
 
 // Copies the rest of source to target through the work buffer.
-int copy_rest(Files& files, FileHandle source, FileHandle target) {
+int copy_rest(Source& source, Files& files, FileHandle target) {
   port::PortState& port = port::state();
   for (;;) {
-    const std::int64_t got = files.read(source, port.work, port::kBufferSize);
+    const std::int64_t got = source.read(port.work, port::kBufferSize);
     if (got < 0) return kReadFailed;
     port.pending = static_cast<std::uint32_t>(got);
     if (got == 0) return 0;
@@ -74,18 +108,18 @@ int copy_rest(Files& files, FileHandle source, FileHandle target) {
 
 // Writes the patched content of source to target: the two tags, the new count in place of the
 // old digits, and every other byte unchanged.
-int write_patched(Files& files, FileHandle source, FileHandle target, int copies) {
+int write_patched(Source& source, Files& files, FileHandle target, int copies) {
   port::PortState& port = port::state();
-  int result = copy_tag(files, source, target, kTagBeginData, kNoBeginTag);
+  int result = copy_tag(source, files, target, kTagBeginData, kNoBeginTag);
   if (result != 0) return result;
-  result = copy_tag(files, source, target, kTagCopies, kNoCopiesTag);
+  result = copy_tag(source, files, target, kTagCopies, kNoCopiesTag);
   if (result != 0) return result;
 
   // Skip the old digits; the bytes read after them are kept for the copy.
   std::uint32_t kept_from = 0;
   std::uint32_t kept_to = 0;
   for (;;) {
-    const std::int64_t got = files.read(source, port.work, port::kBufferSize);
+    const std::int64_t got = source.read(port.work, port::kBufferSize);
     if (got < 0) return kReadFailed;
     if (got == 0) break;
     kept_to = static_cast<std::uint32_t>(got);
@@ -98,7 +132,7 @@ int write_patched(Files& files, FileHandle source, FileHandle target, int copies
       !write_all(files, target, port.work + kept_from, kept_to - kept_from)) {
     return kWriteFailed;
   }
-  return copy_rest(files, source, target);
+  return copy_rest(source, files, target);
 }
 
 // Opens the print file at target and writes its patched content to a new temporary beside it
@@ -130,7 +164,9 @@ int write_temporary(Files& files, const char* target, char* temporary, std::uint
     return kTemporaryUnopenable;
   }
 
-  int result = write_patched(files, source, sink, copies);
+  const std::int64_t length = files.length(source);
+  Source bounded(files, source, length < 0 ? 0 : length);
+  int result = length < 0 ? kReadFailed : write_patched(bounded, files, sink, copies);
   if (result == 0 && !files.copy_attributes(source, sink)) result = kWriteFailed;
   files.close(source);
   if (result == 0 && !files.flush(sink)) result = kWriteFailed;

@@ -1,5 +1,6 @@
 // ChangeCopies on the real Linux files: links in the way, permissions and owners, and several
 // processes patching at once.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -120,6 +121,27 @@ TEST_F(ChangeCopiesFilesTest, PermissionsAndOwnerAreKept) {
     EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_EQ(read_file(path), label(2, "X"));
   }
+}
+
+// A FIFO (like a device) has no length: it is read as empty, so it is neither copied without
+// end nor replaced by a regular file, even when it offers a print file's header.
+TEST_F(ChangeCopiesFilesTest, FifoIsNotPatched) {
+  const std::string fifo = dir_.file("label.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Read and write: the FIFO opens without a reader and holds the header for one.
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string header = label(5, "N\r\n");
+  ASSERT_EQ(::write(writer, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+  struct stat before;
+  ASSERT_EQ(::stat(fifo.c_str(), &before), 0);
+  EXPECT_EQ(ChangeCopies(fifo.c_str(), 9), -1100);
+  struct stat after;
+  ASSERT_EQ(::stat(fifo.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_TRUE(S_ISFIFO(after.st_mode));
+  ::close(writer);
+  EXPECT_TRUE(temporaries().empty());
 }
 
 // Runs body in processes children, each given its number; true when every one exits 0.
