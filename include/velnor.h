@@ -67,11 +67,12 @@ VLN_API int VLN_CALL GetErrState(void);
  * answers in between; timeout gives both bounds instead (1 to 3600 s). A printer that has not
  * closed its side by then has the label when its system acknowledged every byte; bytes still
  * unacknowledged mean the printer never took the label: -2894. A name that does not parse cannot
- * be opened. An absolute path ("/dev/usb/lp0", "/dev/ttyUSB0") is a device printer,
- * opened here and written raw. A file or device printer that is a FIFO without a reader cannot be
- * opened (-2992, at once); a write that a FIFO's reader does not take within 30 s fails, and one
- * to a FIFO or pipe whose reader has gone fails (-2895) without raising SIGPIPE in the host. Any other name is a queue of the CUPS server libcups is
- * configured for (CUPS_SERVER, client.conf), which must know it; each document is one raw job.
+ * be opened. An absolute path ("/dev/usb/lp0", "/dev/ttyUSB0") is a device printer, opened here
+ * and written raw. A file or device printer that is a FIFO without a reader cannot be opened
+ * (-2992, at once); a write that a FIFO's reader does not take within 30 s fails, and so does one
+ * to a FIFO or pipe whose reader has gone (-2895), without raising SIGPIPE in the host. Any other
+ * name is a queue of the CUPS server libcups is configured for (CUPS_SERVER, client.conf), which
+ * must know it; each document is one raw job.
  * Returns 0; -4000 a printer is already open (box 1); -1019 / -1021 the first / second buffer
  * cannot be allocated (ClosePort then runs: -1 is stored); -2992 the printer cannot be opened
  * (boxes 3 and 2; a null name is such a printer). Buffers left by an earlier -2992, or after
@@ -112,8 +113,9 @@ VLN_API int VLN_CALL VLN_ClearBuffer(void);
  * page. Returns 0; -2891 no memory for the job (ClosePort runs: -1 is stored); -2893 no printer
  * open; -2894 the spooler refused to end the document (on a socket:// printer, also: the printer
  * did not take every byte by the document's deadline); -2895 the spooler refused the bytes (the
- * document is aborted; also a printer that stopped taking bytes or a reader that has gone); -2896 the spooler refused to start the document; -2897 the spool file
- * cannot be opened or read back whole (stored; nothing is submitted).
+ * document is aborted; also a printer that stopped taking bytes or a reader that has gone);
+ * -2896 the spooler refused to start the document; -2897 the spool file cannot be opened or read
+ * back whole (stored; nothing is submitted).
  */
 VLN_API int VLN_CALL VLN_WritePrinter(void);
 
@@ -137,7 +139,7 @@ VLN_API int VLN_CALL Pulse(const void* data, int length, int unused);
  * what it still holds.
  * Returns 0; -1099 port not open; -2222 the file cannot be opened (a null path is such a file;
  * not stored); -2225 the file is the spool file itself, under any name or link (not stored;
- * nothing is appended); -2898 a write fell short (stored; the chunks before stay in the spool
+ * nothing is appended; on Windows the open already refuses it while it is written: -2222); -2898 a write fell short (stored; the chunks before stay in the spool
  * file); -2224 reading the file, its length or its identity failed (stored; the chunks before
  * stay in the spool file).
  */
