@@ -139,9 +139,9 @@ VLN_API int VLN_CALL Pulse(const void* data, int length, int unused);
  * what it still holds.
  * Returns 0; -1099 port not open; -2222 the file cannot be opened (a null path is such a file;
  * not stored); -2225 the file is the spool file itself, under any name or link (not stored;
- * nothing is appended; on Windows the open already refuses it while it is written: -2222); -2898 a write fell short (stored; the chunks before stay in the spool
- * file); -2224 reading the file, its length or its identity failed (stored; the chunks before
- * stay in the spool file).
+ * nothing is appended; on Windows the open already refuses it while it is written: -2222);
+ * -2898 a write fell short (stored; the chunks before stay in the spool file); -2224 reading the
+ * file, its length or its identity failed (stored; the chunks before stay in the spool file).
  */
 VLN_API int VLN_CALL OurSendFile(const char* path, int unused);
 
