@@ -36,9 +36,8 @@ struct FileIdentity {
 // The count of bytes create_unique appends to its prefix.
 constexpr std::uint32_t kUniqueSuffixLength = 6;
 
-// What a rename did. kCrossDevice lets a caller fall back to copying, as a rename cannot move a
-// file to another file system.
-enum class RenameResult { kOk, kCrossDevice, kFailed };
+// What a rename did.
+enum class RenameResult { kOk, kFailed };
 
 class Files {
  public:

@@ -111,8 +111,7 @@ bool PosixFiles::flush(FileHandle file) {
 
 RenameResult PosixFiles::rename(const char* from, const char* to) {
   if (from == nullptr || to == nullptr) return RenameResult::kFailed;
-  if (std::rename(from, to) == 0) return RenameResult::kOk;
-  return errno == EXDEV ? RenameResult::kCrossDevice : RenameResult::kFailed;
+  return std::rename(from, to) == 0 ? RenameResult::kOk : RenameResult::kFailed;
 }
 
 bool PosixFiles::identity(FileHandle file, FileIdentity* identity) {

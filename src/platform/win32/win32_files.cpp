@@ -88,11 +88,9 @@ RenameResult Win32Files::rename(const char* from, const char* to) {
       ::ReplaceFileA(to, from, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr) != 0) {
     return RenameResult::kOk;
   }
-  if (::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
-    return RenameResult::kOk;
-  }
-  return ::GetLastError() == ERROR_NOT_SAME_DEVICE ? RenameResult::kCrossDevice
-                                                   : RenameResult::kFailed;
+  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
+             ? RenameResult::kOk
+             : RenameResult::kFailed;
 }
 
 bool Win32Files::identity(FileHandle file, FileIdentity* identity) {
