@@ -39,6 +39,15 @@ TEST_F(SocketPrinterTest, EachLabelArrivesWholeOnAConnectionOfItsOwn) {
   EXPECT_TRUE(boxes_.shown().empty());
 }
 
+// A host name is looked up (on a thread of the lookup's own, bounded by the connect time-out).
+TEST_F(SocketPrinterTest, HostNamesAreLookedUp) {
+  LoopbackPrinter printer;
+  ASSERT_EQ(OpenPort(("socket://localhost:" + std::to_string(printer.port())).c_str()), 0);
+  ASSERT_EQ(print_label(kLabelBody), 0);
+  ASSERT_TRUE(printer.wait_for(1, std::chrono::seconds(10)));
+  EXPECT_EQ(escaped(printer.documents().at(0)), escaped("N\r\n" + kLabelBody));
+}
+
 TEST_F(SocketPrinterTest, NamesThatDoNotParseFailTheOpening) {
   for (const char* name :
        {"socket://", "socket://:9100", "socket://127.0.0.1:", "socket://127.0.0.1:0",
