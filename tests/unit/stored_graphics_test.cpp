@@ -286,8 +286,8 @@ TEST_F(StoredGraphicsTest, DownloadOfAShrunkFileSendsTheAnnouncedLength) {
     const std::string bytes = pattern(c.held);
     const std::string file = graphic("g.pcx", bytes);
     ShrinkingFiles files(fake_.files(), static_cast<std::int64_t>(c.announced));
-    platform::Platform shrinking{files,          fake_.spooler(), fake_.text(),
-                                 fake_.serial(), fake_.boxes(),   fake_.memory()};
+    platform::Platform shrinking{files,         fake_.spooler(), fake_.text(), fake_.serial(),
+                                 fake_.boxes(), fake_.memory(),  fake_.host()};
     const platform::ScopedPlatform scope(shrinking);
     velnor::port::store(-77);
     mark();
