@@ -16,10 +16,10 @@
 namespace velnor::platform::posix {
 namespace {
 
-std::int64_t now_ms() {
+std::int64_t now_us() {
   timespec now = {};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 void pause_us(long microseconds) {
@@ -44,7 +44,7 @@ LockHandle PosixHost::lock_directory(const char* directory, std::uint32_t wait_m
     note_failure_reason("%s: %s", directory, std::strerror(errno));
     return kNoLock;
   }
-  const std::int64_t deadline = now_ms() + wait_ms;
+  const std::int64_t deadline = now_us() + static_cast<std::int64_t>(wait_ms) * 1000;
   long pause = 50;
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
@@ -53,7 +53,7 @@ LockHandle PosixHost::lock_directory(const char* directory, std::uint32_t wait_m
       ::close(fd);
       return kNoLock;
     }
-    if (now_ms() >= deadline) {
+    if (now_us() >= deadline) {
       note_failure_reason("%s: another process kept the spool lock for %u ms", directory,
                           static_cast<unsigned>(wait_ms));
       ::close(fd);
