@@ -22,6 +22,34 @@ void release_buffers() {
   port.second = nullptr;
 }
 
+// VLN_OpenPrinter and VLN_ClosePrinter without their failure lines, for OpenPort and
+// ClosePort, which tell their own outcome.
+int open_printer(const char* name) {
+  PortState& port = state();
+  platform::Spooler& spooler = platform::platform().spooler;
+  // A printer opened before is released, not left open behind the new handle.
+  if (port.printer_handle != 0) {
+    spooler.close_printer(port.printer_handle);
+    port.printer_handle = 0;
+  }
+  platform::PrinterHandle handle = 0;
+  if (name == nullptr || !spooler.open_printer(name, &handle) || handle == 0) {
+    show_box(kBoxOpenFailed);
+    return 0;
+  }
+  port.printer_handle = handle;
+  port.port_handle = handle;
+  return handle_value(handle);
+}
+
+int close_printer() {
+  PortState& port = state();
+  const bool closed = platform::platform().spooler.close_printer(port.printer_handle);
+  if (!closed) show_box(kBoxCloseFailed);
+  port.printer_handle = 0;
+  return closed ? 1 : 0;
+}
+
 }  // namespace
 }  // namespace velnor::port
 
@@ -52,7 +80,7 @@ VLN_API int VLN_CALL OpenPort(const char* name) {
     ClosePort();
     return report(kNoSecondBuffer);
   }
-  if (VLN_OpenPrinter(name) == 0) {
+  if (open_printer(name) == 0) {
     show_box(kBoxNotInstalled);
     return report(kPrinterNotOpened);
   }
@@ -78,38 +106,22 @@ VLN_API void VLN_CALL ClosePort(void) {
     }
   }
   unlock_spool_directory();
-  VLN_ClosePrinter();
+  close_printer();
   port.port_handle = kNoPort;
 }
 
 VLN_API int VLN_CALL VLN_OpenPrinter(const char* name) {
-  PortState& port = state();
-  velnor::platform::Spooler& spooler = velnor::platform::platform().spooler;
-  // A printer opened before is released, not left open behind the new handle.
-  if (port.printer_handle != 0) {
-    spooler.close_printer(port.printer_handle);
-    port.printer_handle = 0;
-  }
-  velnor::platform::PrinterHandle handle = 0;
-  if (name == nullptr || !spooler.open_printer(name, &handle) || handle == 0) {
-    log_failure("VLN_OpenPrinter", 0);
-    show_box(kBoxOpenFailed);
-    return 0;
-  }
-  port.printer_handle = handle;
-  port.port_handle = handle;
-  return handle_value(handle);
+  velnor::platform::clear_failure_reason();
+  const int handle = open_printer(name);
+  if (handle == 0) log_failure("VLN_OpenPrinter", 0);
+  return handle;
 }
 
 VLN_API int VLN_CALL VLN_ClosePrinter(void) {
-  PortState& port = state();
-  const bool closed = velnor::platform::platform().spooler.close_printer(port.printer_handle);
-  if (!closed) {
-    log_failure("VLN_ClosePrinter", 0);
-    show_box(kBoxCloseFailed);
-  }
-  port.printer_handle = 0;
-  return closed ? 1 : 0;
+  velnor::platform::clear_failure_reason();
+  const int closed = close_printer();
+  if (closed == 0) log_failure("VLN_ClosePrinter", 0);
+  return closed;
 }
 
 }  // extern "C"
