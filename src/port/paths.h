@@ -19,14 +19,10 @@ constexpr char kPathSeparator = '/';
 // path would not fit in kPathSize bytes with its terminating zero.
 bool path_in_current_directory(char* path, const char* file_name);
 
-// Fills directory (kPathSize bytes) with zero bytes, then with the spool directory. False, with
-// directory left empty, when the platform gives no current directory or the directory leaves
-// no room in a kPathSize-byte path for the separator and file_name.
-bool spool_directory(char* directory, const char* file_name);
-
 // Fills path (kPathSize bytes) with zero bytes, then with the spool directory, the separator
 // and file_name; the directory alone goes to directory (kPathSize bytes). False, with both left
-// empty, when spool_directory() is.
+// empty, when the platform gives no current directory or the directory leaves no room in a
+// kPathSize-byte path for the separator and file_name.
 bool path_in_spool_directory(char* path, char* directory, const char* file_name);
 
 // The directory part of path (kPathSize bytes at most), without its last separator, into
