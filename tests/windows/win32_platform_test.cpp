@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/failure_reason.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_host.h"
 #include "platform/win32/win32_serial_line.h"
@@ -349,6 +350,16 @@ TEST(Win32HostTest, SpoolLockExcludesAnotherHolderUntilReleased) {
   EXPECT_TRUE(file_exists(dir.file("velnortemp.lck")));
   EXPECT_EQ(host.lock_directory(dir.file("missing").c_str(), 0, &timed_out), platform::kNoLock);
   EXPECT_FALSE(timed_out);
+}
+
+TEST(Win32HostTest, FailedCallsNoteTheSystemsReason) {
+  TempDir dir;
+  const std::string missing = dir.file("missing\\spool.prn");
+  platform::clear_failure_reason();
+  EXPECT_EQ(platform::win32::Win32Files().create(missing.c_str()), kInvalidFile);
+  EXPECT_EQ(std::string(platform::failure_reason()),
+            "CreateFileA " + missing + ": " + platform::win32::error_text(ERROR_PATH_NOT_FOUND) +
+                " (GetLastError 3)");
 }
 
 TEST(Win32HostTest, OrdinaryProcessHasAVisibleWindowStation) {
