@@ -208,9 +208,10 @@ VLN_API int VLN_CALL VLN_DrawBarcode(int x, int y, int rotation, const char* typ
  * then "\"\r\n". Runs without a not-open test: it appends whenever the work buffer exists.
  * Returns 0; -3250 compression or truncation not 0/1, orientation not 0..3, module width or
  * level outside 0..8, module height outside 4..99, data null, longer than 2710 bytes or holding a
- * CR or LF (stored, nothing appended); -3008 the append failed (stored), as it does without an open spool file;
- * -3250, not stored, when no work buffer exists (before OpenPort, after ClosePort): nothing is
- * formatted or appended and the last-error cell keeps its value, as with a not-open code.
+ * CR or LF (stored, nothing appended); -3008 the append failed (stored), as it does without an
+ * open spool file; -3250, not stored, when no work buffer exists (before OpenPort, after
+ * ClosePort): nothing is formatted or appended and the last-error cell keeps its value, as with a
+ * not-open code.
  */
 VLN_API int VLN_CALL VLN_DrawBar2D_Pdf417(int x, int y, int width, int height, int level,
                                           int compression, int module_width, int module_height,
@@ -320,8 +321,9 @@ VLN_API int VLN_CALL VLN_PrintLabelAuto(unsigned number, unsigned copies);
 
 /*
  * The form commands work on a copy of the name; a name is 1..16 bytes without a CR, LF or double
- * quote (a null name is refused like the empty one). Each returns 0, its not-open code (not stored), or a stored code with
- * nothing appended: no memory for the copy, the name refused, or the append failed.
+ * quote (a null name is refused like the empty one). Each returns 0, its not-open code (not
+ * stored), or a stored code with nothing appended: no memory for the copy, the name refused, or
+ * the append failed.
  */
 /* "FS\"%s\"\r\n". -3224; -3025 no memory; -3026 name refused; -3027 append failed. */
 VLN_API int VLN_CALL VLN_FormDownload(const char* name);
