@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/posix/failure_notes.h"
+
 namespace velnor::platform::posix {
 
 DescriptorPrinter::~DescriptorPrinter() { ::close(fd_); }
@@ -16,6 +18,7 @@ bool DescriptorPrinter::write(const void* data, std::uint32_t count, std::uint32
   *written = 0;
   if (!in_doc_) return false;
   *written = static_cast<std::uint32_t>(send(data, count));
+  if (*written != count) note_short_write("the printer", *written, count);
   return *written == count;
 }
 

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 
 #include "platform/posix/descriptor_printer.h"
+#include "platform/posix/failure_notes.h"
 #include "platform/posix/posix_files.h"
 
 namespace velnor::platform::posix {
@@ -21,7 +22,10 @@ class FilePrinter : public DescriptorPrinter {
 
 std::unique_ptr<Destination> open_file_printer(const char* path) {
   const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    note_errno("open the printer file", path);
+    return nullptr;
+  }
   return std::make_unique<FilePrinter>(fd);
 }
 

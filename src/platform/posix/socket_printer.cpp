@@ -12,7 +12,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/failure_reason.h"
 #include "platform/posix/destination.h"
+#include "platform/posix/failure_notes.h"
 #include "platform/posix/timed_io.h"
 
 namespace velnor::platform::posix {
@@ -89,7 +91,9 @@ int connect_one(const addrinfo& candidate, int timeout_ms) {
     int error = 0;
     socklen_t size = sizeof error;
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) return fd;
+    errno = error;  // the connection's own error, for the note
   }
+  note_connect_failure(candidate);
   ::close(fd);
   return -1;
 }
@@ -106,7 +110,10 @@ class SocketPrinter : public Destination {
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(address_.host.c_str(), address_.port.c_str(), &hints, &found) != 0) {
+    if (const int failed =
+            ::getaddrinfo(address_.host.c_str(), address_.port.c_str(), &hints, &found)) {
+      note_failure_reason("%s port %s: %s", address_.host.c_str(), address_.port.c_str(),
+                          ::gai_strerror(failed));
       return false;
     }
     for (const addrinfo* candidate = found; candidate != nullptr && fd_ < 0;
@@ -122,6 +129,7 @@ class SocketPrinter : public Destination {
     if (fd_ < 0) return false;
     *written = static_cast<std::uint32_t>(
         write_timed(fd_, data, count, address_.io_timeout_ms, /*is_socket=*/true));
+    if (*written != count) note_short_write("the socket printer", *written, count);
     return *written == count;
   }
 
@@ -160,7 +168,10 @@ class SocketPrinter : public Destination {
 
 std::unique_ptr<Destination> open_socket_printer(const char* address) {
   SocketAddress parsed;
-  if (!parse_address(address, &parsed)) return nullptr;
+  if (!parse_address(address, &parsed)) {
+    note_failure_reason("not a socket address: %s", address);
+    return nullptr;
+  }
   return std::make_unique<SocketPrinter>(std::move(parsed));
 }
 
