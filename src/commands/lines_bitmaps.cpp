@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "port/command_frame.h"
+#include "port/failure_log.h"
 #include "velnor.h"
 
 using velnor::port::CommandText;
@@ -40,7 +41,7 @@ VLN_API int VLN_CALL VLN_DrawRectangle(int x, int y, int thickness, int end_x, i
 }
 
 VLN_API int VLN_CALL VLN_DrawBinGraphics(int x, int y, int width, int height, const void* data) {
-  if (!port::begin_command()) return -3209;
+  if (!port::begin_command()) return port::report(-3209);
   CommandText header(port::state().work);
   // A failed header is stored but the image still follows: its result shows only at the end.
   const int result =

@@ -1,6 +1,7 @@
 // The print commands: VLN_PrintLabel ends the label and submits it, VLN_PrintLabelAuto only
 // appends its line.
 #include "port/command_frame.h"
+#include "port/failure_log.h"
 #include "velnor.h"
 
 using velnor::port::CommandText;
@@ -15,7 +16,7 @@ bool in_label_range(unsigned value) { return value >= 1 && value <= 65535; }
 extern "C" {
 
 VLN_API int VLN_CALL VLN_PrintLabel(unsigned number, unsigned copies) {
-  if (!port::begin_command()) return -3234;
+  if (!port::begin_command()) return port::report(-3234);
   CommandText text(port::state().work);
   // A refused or failed print line is stored, but the label is submitted all the same; the
   // result is the submission's.

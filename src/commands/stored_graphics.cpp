@@ -6,6 +6,7 @@
 #include "commands/names.h"
 #include "platform/platform.h"
 #include "port/command_frame.h"
+#include "port/failure_log.h"
 #include "port/file_reads.h"
 #include "port/port_state.h"
 #include "velnor.h"
@@ -81,7 +82,7 @@ using velnor::port::CommandText;
 extern "C" {
 
 VLN_API int VLN_CALL VLN_DrawPcxGraphics(int x, int y, const char* name) {
-  if (!velnor::port::begin_command()) return kDrawNotOpen;
+  if (!velnor::port::begin_command()) return velnor::port::report(kDrawNotOpen);
   ScratchName copy(name);
   if (!copy.allocated()) {
     velnor::port::store(kDrawNoMemory);
@@ -100,9 +101,9 @@ VLN_API int VLN_CALL VLN_PcxGraphicsList(void) {
 }
 
 VLN_API int VLN_CALL VLN_PcxGraphicsDel(const char* name) {
-  if (!velnor::port::begin_command()) return kDelNotOpen;
+  if (!velnor::port::begin_command()) return velnor::port::report(kDelNotOpen);
   ScratchName copy(name);
-  if (!copy.allocated()) return kDelNoMemory;
+  if (!copy.allocated()) return velnor::port::report(kDelNoMemory);
   CommandText text(velnor::port::state().work);
   const velnor::port::Outcome outcome = is_valid_name(copy.c_str())
                                             ? text.format("GK\"%s\"\r\n", copy.c_str())
@@ -111,9 +112,9 @@ VLN_API int VLN_CALL VLN_PcxGraphicsDel(const char* name) {
 }
 
 VLN_API int VLN_CALL VLN_PcxGraphicsDownload(const char* name, const char* path) {
-  if (!velnor::port::begin_command()) return kDownloadNotOpen;
+  if (!velnor::port::begin_command()) return velnor::port::report(kDownloadNotOpen);
   ScratchName copy(name);
-  if (!copy.allocated()) return kDownloadNoMemory;
+  if (!copy.allocated()) return velnor::port::report(kDownloadNoMemory);
   Files& files = velnor::platform::platform().files;
   const FileHandle file = path == nullptr
                               ? velnor::platform::kInvalidFile
@@ -129,7 +130,7 @@ VLN_API int VLN_CALL VLN_PcxGraphicsDownload(const char* name, const char* path)
 }
 
 VLN_API int VLN_CALL VLN_PrintPCX(int x, int y, const char* path) {
-  if (!velnor::port::begin_command()) return kPrintPcxNotOpen;
+  if (!velnor::port::begin_command()) return velnor::port::report(kPrintPcxNotOpen);
   // A null path is a file that cannot be opened; its name is empty and refused first.
   const char* source = path != nullptr ? path : "";
   const std::size_t length = std::strlen(source);

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "port/command_frame.h"
+#include "port/failure_log.h"
 #include "port/port_state.h"
 #include "port/transport_codes.h"
 #include "velnor.h"
@@ -15,8 +16,8 @@ extern "C" {
 
 VLN_API int VLN_CALL Pulse(const void* data, int length, int /*unused*/) {
   PortState& port = state();
-  if (!begin_command()) return kTransportNotOpen;
-  if (length > static_cast<int>(kBufferSize)) return kRawTooLong;
+  if (!begin_command()) return report(kTransportNotOpen);
+  if (length > static_cast<int>(kBufferSize)) return report(kRawTooLong);
   // A negative length, or bytes that are not there, write nothing: the count written differs
   // from the count asked for.
   if (length < 0 || (data == nullptr && length > 0)) {
@@ -33,7 +34,7 @@ VLN_API int VLN_CALL Pulse(const void* data, int length, int /*unused*/) {
 
 VLN_API int VLN_CALL OurSendFile(const char* path, int /*unused*/) {
   PortState& port = state();
-  if (!begin_command()) return kTransportNotOpen;
+  if (!begin_command()) return report(kTransportNotOpen);
   std::memset(port.work, 0, kBufferSize);
   std::memset(port.second, 0, kBufferSize);
   port.pending = 0;
@@ -41,7 +42,7 @@ VLN_API int VLN_CALL OurSendFile(const char* path, int /*unused*/) {
   const velnor::platform::FileHandle file =
       path == nullptr ? velnor::platform::kInvalidFile
                       : files.open(path, velnor::platform::OpenMode::kReadExclusive);
-  if (file == velnor::platform::kInvalidFile) return kSendFileUnopenable;
+  if (file == velnor::platform::kInvalidFile) return report(kSendFileUnopenable);
   // The length as it is now bounds the send: a file that grows while it is read (the spool
   // file itself, a device that never ends) is not followed without end.
   int result = 0;
@@ -54,7 +55,7 @@ VLN_API int VLN_CALL OurSendFile(const char* path, int /*unused*/) {
     result = kSendFileReadFailed;
   } else if (port.spool_file != velnor::platform::kInvalidFile && sent == spool) {
     files.close(file);
-    return kSendFileIsSpool;
+    return report(kSendFileIsSpool);
   }
   while (result == 0 && left > 0) {
     const auto chunk = static_cast<std::uint32_t>(left < kBufferSize ? left : kBufferSize);

@@ -1,6 +1,8 @@
 // SetPCComPort: the settings record, filled completely, applied to the line behind the port.
 #include "port/serial_settings.h"
 
+#include "platform/failure_reason.h"
+#include "port/failure_log.h"
 #include "port/port_state.h"
 #include "port/transport_codes.h"
 #include "velnor.h"
@@ -34,12 +36,13 @@ using namespace velnor::port;
 extern "C" {
 
 VLN_API int VLN_CALL SetPCComPort(unsigned baud, int flow) {
-  if (not_open()) return kSerialNotOpen;
+  velnor::platform::clear_failure_reason();
+  if (not_open()) return report(kSerialNotOpen);
   velnor::platform::CommSettings& settings = comm_settings();
   settings = make_comm_settings(baud, flow);
   const bool applied =
       velnor::platform::platform().serial.set_comm_state(state().port_handle, settings);
-  return applied ? 0 : kSerialRefused;
+  return report(applied ? 0 : kSerialRefused);
 }
 
 }  // extern "C"

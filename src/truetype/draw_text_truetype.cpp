@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/platform.h"
+#include "port/failure_log.h"
 #include "port/port_state.h"
 #include "truetype/pcx.h"
 #include "truetype/text_geometry.h"
@@ -83,7 +84,7 @@ VLN_API int VLN_CALL VLN_DrawTextTrueTypeW(int x, int y, int font_height, int fo
                                            const char* graphic_name, const char* text) {
   using namespace velnor;
   using namespace velnor::truetype;
-  if (port::not_open()) return -3216;
+  if (port::not_open()) return port::report(-3216);
   if (text == nullptr) text = "";
   const int length = text_length(text);
 

@@ -110,6 +110,16 @@ TEST_F(CupsQueueTest, QueueThatRejectsJobsFailsTheStart) {
   EXPECT_EQ(printer_->document_count(), before);
 }
 
+TEST_F(CupsQueueTest, QueueThatRejectsJobsLogsTheServersReason) {
+  const std::string log_file = dir_.file("velnor.log");
+  ScopedEnvironment log("VELNOR_LOG", log_file.c_str());
+  ASSERT_EQ(OpenPort("closed"), 0);
+  EXPECT_EQ(print_label(kLabelBody), -2896);
+  EXPECT_EQ(read_file(log_file),
+            "velnor: VLN_WritePrinter: -2896: create a job on closed: "
+            "Destination \"closed\" is not accepting jobs.\n");
+}
+
 TEST_F(CupsQueueTest, ThousandLabelsArriveAndLeaveNothingBehind) {
   constexpr std::size_t kWarmUp = 20;
   constexpr std::size_t kLabels = 1000;

@@ -12,17 +12,49 @@ namespace velnor::testing {
 
 enum class Call : std::uint8_t {
   // files
-  kCurrentDirectory, kCreate, kWrite, kClose, kRemove, kOpen, kLength, kRead, kFlush, kRename,
-  kIdentity, kFinalPath, kCreateUnique, kCopyAttributes,
+  kCurrentDirectory,
+  kCreate,
+  kWrite,
+  kClose,
+  kRemove,
+  kOpen,
+  kLength,
+  kRead,
+  kFlush,
+  kRename,
+  kIdentity,
+  kFinalPath,
+  kCreateUnique,
+  kCopyAttributes,
   // spooler
-  kOpenPrinter, kClosePrinter, kStartDoc, kStartPage, kWritePrinter, kEndPage, kEndDoc, kAbortDoc,
+  kOpenPrinter,
+  kClosePrinter,
+  kStartDoc,
+  kStartPage,
+  kWritePrinter,
+  kEndPage,
+  kEndDoc,
+  kAbortDoc,
   // serial line
   kSetCommState,
   // text device
-  kCreateFont, kStockFont, kCreateDc, kCreateCompatibleDc, kSelectObject, kTextExtent,
-  kCreateBitmap, kSetBitmapBits, kBitmapSize, kTextOut, kGetBitmapBits, kDeleteObject, kDeleteDc,
+  kCreateFont,
+  kStockFont,
+  kCreateDc,
+  kCreateCompatibleDc,
+  kSelectObject,
+  kTextExtent,
+  kCreateBitmap,
+  kSetBitmapBits,
+  kBitmapSize,
+  kTextOut,
+  kGetBitmapBits,
+  kDeleteObject,
+  kDeleteDc,
   // memory
   kAllocate,
+  // host
+  kLockDirectory,
   kCount
 };
 

@@ -123,7 +123,8 @@ TEST_F(PassthroughTest, SendFileSendsTheLengthItStartedWith) {
     SCOPED_TRACE(announced);
     AnnouncedLengthFiles files(fake_.files(), announced);
     platform::Platform os = fake_.platform();
-    platform::Platform announcing{files, os.spooler, os.text, os.serial, os.boxes, os.memory};
+    platform::Platform announcing{files,    os.spooler, os.text, os.serial,
+                                  os.boxes, os.memory,  os.host};
     platform::ScopedPlatform scope(announcing);
     mark();
     EXPECT_EQ(OurSendFile(file.c_str(), 0), 0);

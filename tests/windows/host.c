@@ -11,6 +11,11 @@
  *                                        file to SPOOL (one process: under wine an added printer
  *                                        on a CUPS port is deleted when the next process starts)
  *   velnor_host serial PRINTER           SetPCComPort on a spooler handle
+ *   velnor_host lock PRINTER             a second process of this program holds the spool
+ *                                        directory mid-label: this one waits for it only up to
+ *                                        VELNOR_SPOOL_WAIT_MS, and gets it at once when the holder
+ *                                        is killed
+ *   velnor_host hold PRINTER FLAG        starts a label, creates FLAG, then waits to be killed
  *
  * Exit status: 0 passed, 1 failed, 77 skipped (the function under test is not exported).
  */
@@ -256,9 +261,67 @@ static int serial(const char* printer) {
   return failures == 0 ? 0 : 1;
 }
 
+static int hold(const char* printer, const char* flag) {
+  TextArg open_port = (TextArg)need("OpenPort");
+  NoArgs clear_buffer = (NoArgs)need("VLN_ClearBuffer");
+  HANDLE file;
+  if (open_port(printer) != 0 || clear_buffer() != 0) return 1;
+  file = CreateFileA(flag, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  CloseHandle(file);
+  Sleep(60000);
+  return 1;
+}
+
+static int lock(const char* printer) {
+  TextArg open_port = (TextArg)need("OpenPort");
+  NoResult close_port = (NoResult)need("ClosePort");
+  NoArgs clear_buffer = (NoArgs)need("VLN_ClearBuffer");
+  const char* flag = "holder.flag";
+  char self[MAX_PATH];
+  char command[3 * MAX_PATH];
+  STARTUPINFOA startup;
+  PROCESS_INFORMATION holder;
+  DWORD start;
+  DWORD waited;
+  int tries;
+  DeleteFileA(flag);
+  GetModuleFileNameA(NULL, self, sizeof self);
+  snprintf(command, sizeof command, "\"%s\" hold \"%s\" %s", self, printer, flag);
+  memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  if (!CreateProcessA(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &holder)) {
+    fprintf(stderr, "CreateProcessA failed: %lu\n", GetLastError());
+    return 1;
+  }
+  for (tries = 0; tries < 400 && GetFileAttributesA(flag) == INVALID_FILE_ATTRIBUTES; ++tries) {
+    Sleep(50);
+  }
+  SetEnvironmentVariableA("VELNOR_SPOOL_WAIT_MS", "300");
+  expect("OpenPort", open_port(printer), 0);
+  start = GetTickCount();
+  expect("VLN_ClearBuffer (held)", clear_buffer(), -2899);
+  waited = GetTickCount() - start;
+  printf("waited %lu ms for the holder\n", (unsigned long)waited);
+  if (waited < 290 || waited > 5000) {
+    fprintf(stderr, "the wait was not bounded by 300 ms\n");
+    ++failures;
+  }
+  /* A holder that dies mid-label releases the directory. */
+  TerminateProcess(holder.hProcess, 9);
+  WaitForSingleObject(holder.hProcess, INFINITE);
+  CloseHandle(holder.hProcess);
+  CloseHandle(holder.hThread);
+  SetEnvironmentVariableA("VELNOR_SPOOL_WAIT_MS", "5000");
+  expect("VLN_ClearBuffer (released)", clear_buffer(), 0);
+  close_port();
+  DeleteFileA(flag);
+  return failures == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: velnor_host print|no-device|truetype|serial PRINTER [FILE]\n");
+    fprintf(stderr, "usage: velnor_host print|no-device|truetype|serial|lock PRINTER [FILE]\n");
     return 2;
   }
   library = LoadLibraryA("velnor.dll");
@@ -270,6 +333,8 @@ int main(int argc, char** argv) {
   if (strcmp(argv[1], "no-device") == 0) return truetype_without_device(argv[2]);
   if (strcmp(argv[1], "truetype") == 0 && argc == 4) return truetype(argv[2], argv[3]);
   if (strcmp(argv[1], "serial") == 0) return serial(argv[2]);
+  if (strcmp(argv[1], "lock") == 0) return lock(argv[2]);
+  if (strcmp(argv[1], "hold") == 0 && argc == 4) return hold(argv[2], argv[3]);
   fprintf(stderr, "unknown mode %s\n", argv[1]);
   return 2;
 }

@@ -98,6 +98,9 @@ echo "== SetPCComPort on a spooler handle"
 run_host serial "$queue" || status=$?
 ((status == 0 || status == 77)) || exit 1
 
+echo "== one label at a time per spool directory, across processes"
+run_host lock "$queue"
+
 status=0
 echo "== TrueType text through GDI"
 run_host no-device "$queue" || status=$?

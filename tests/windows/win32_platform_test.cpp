@@ -8,11 +8,14 @@
 #include <cstring>
 #include <string>
 
+#include "platform/failure_reason.h"
 #include "platform/win32/win32_files.h"
+#include "platform/win32/win32_host.h"
 #include "platform/win32/win32_serial_line.h"
 #include "platform/win32/win32_spooler.h"
 #include "platform/win32/win32_text_device.h"
 #include "support/port_fixture.h"
+#include "velnor.h"
 
 namespace velnor::testing {
 namespace {
@@ -366,6 +369,88 @@ TEST(Win32TextDeviceTest, DrawsOnTheDevicePrinter) {
     EXPECT_TRUE(text.delete_object(font));
   }
   EXPECT_TRUE(text.delete_dc(printer));
+}
+
+// The host services: environment, the spool lock, the window station, failure lines.
+TEST(Win32HostTest, EnvironmentSeesWhatTheHostSets) {
+  platform::win32::Win32Host host;
+  ASSERT_TRUE(::SetEnvironmentVariableA("VELNOR_TEST_VARIABLE", "a value"));
+  EXPECT_STREQ(host.environment("VELNOR_TEST_VARIABLE"), "a value");
+  const std::string long_value(1000, 'v');
+  ASSERT_TRUE(::SetEnvironmentVariableA("VELNOR_TEST_VARIABLE", long_value.c_str()));
+  EXPECT_EQ(std::string(host.environment("VELNOR_TEST_VARIABLE")), long_value);
+  ASSERT_TRUE(::SetEnvironmentVariableA("VELNOR_TEST_VARIABLE", nullptr));
+  EXPECT_EQ(host.environment("VELNOR_TEST_VARIABLE"), nullptr);
+}
+
+TEST(Win32HostTest, SpoolLockExcludesAnotherHolderUntilReleased) {
+  TempDir dir;
+  platform::win32::Win32Host host;
+  bool timed_out = true;
+  const platform::LockHandle first = host.lock_directory(dir.path().c_str(), 0, &timed_out);
+  ASSERT_NE(first, platform::kNoLock);
+  EXPECT_FALSE(timed_out);
+  // A second handle is another holder, as another process's would be.
+  const DWORD start = ::GetTickCount();
+  EXPECT_EQ(host.lock_directory(dir.path().c_str(), 200, &timed_out), platform::kNoLock);
+  EXPECT_TRUE(timed_out);
+  EXPECT_GE(::GetTickCount() - start, 190u);
+  host.unlock_directory(first);
+  const platform::LockHandle second = host.lock_directory(dir.path().c_str(), 0, &timed_out);
+  EXPECT_NE(second, platform::kNoLock);
+  host.unlock_directory(second);
+  EXPECT_TRUE(file_exists(dir.file("velnortemp.lck")));
+  EXPECT_EQ(host.lock_directory(dir.file("missing").c_str(), 0, &timed_out), platform::kNoLock);
+  EXPECT_FALSE(timed_out);
+}
+
+TEST(Win32HostTest, FailedCallsNoteTheSystemsReason) {
+  TempDir dir;
+  const std::string missing = dir.file("missing\\spool.prn");
+  platform::clear_failure_reason();
+  EXPECT_EQ(platform::win32::Win32Files().create(missing.c_str()), kInvalidFile);
+  EXPECT_EQ(std::string(platform::failure_reason()),
+            "CreateFileA " + missing + ": " + platform::win32::error_text(ERROR_PATH_NOT_FOUND) +
+                " (GetLastError 3)");
+}
+
+TEST(Win32HostTest, OrdinaryProcessHasAVisibleWindowStation) {
+  EXPECT_TRUE(platform::win32::Win32Host().boxes_reach_a_user());
+}
+
+TEST(Win32HostTest, LogLinesAreAppended) {
+  TempDir dir;
+  platform::win32::Win32Host host;
+  const std::string log = dir.file("velnor.log");
+  host.write_log_line(log.c_str(), "velnor: one");
+  host.write_log_line(log.c_str(), "velnor: two");
+  EXPECT_EQ(escaped(read_file(log)), escaped("velnor: one\r\nvelnor: two\r\n"));
+}
+
+// The real boxes, counted on their way to MessageBoxA (which returns at once without a display).
+class CountedBoxes : public platform::MessageBoxes {
+ public:
+  void show(int box, const platform::MessageText& text) override {
+    ++count;
+    platform::default_platform().boxes.show(box, text);
+  }
+  int count = 0;
+};
+
+TEST(Win32HostTest, BoxesOffNeverCallMessageBoxA) {
+  platform::Platform& real = platform::default_platform();
+  CountedBoxes boxes;
+  platform::Platform counted{real.files, real.spooler, real.text, real.serial,
+                             boxes,      real.memory,  real.host};
+  platform::ScopedPlatform scope(counted);
+  reset_port_state();
+  ASSERT_TRUE(::SetEnvironmentVariableA("VELNOR_MESSAGE_BOXES", "off"));
+  EXPECT_EQ(OpenPort("no such printer"), -2992);
+  ClosePort();
+  EXPECT_EQ(boxes.count, 0);
+  ASSERT_TRUE(::SetEnvironmentVariableA("VELNOR_MESSAGE_BOXES", nullptr));
+  ClosePort();
+  EXPECT_EQ(boxes.count, 1);
 }
 
 }  // namespace

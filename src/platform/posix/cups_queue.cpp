@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/posix/destination.h"
+#include "platform/posix/failure_notes.h"
 
 namespace velnor::platform::posix {
 namespace {
@@ -20,6 +21,7 @@ http_t* connect_to_server() {
   http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
                               /*blocking=*/1, kConnectTimeoutMs, nullptr);
   if (http != nullptr) httpSetTimeout(http, kIoTimeoutSeconds, give_up, nullptr);
+  if (http == nullptr) note_cups_failure("CUPS server", cupsServer());
   return http;
 }
 
@@ -39,12 +41,14 @@ class CupsQueue : public Destination {
     if (http_ == nullptr) return false;
     job_ = cupsCreateJob(http_, dest_->name, doc.doc_name, dest_->num_options, dest_->options);
     if (job_ == 0) {
+      note_cups_failure("create a job on", dest_->name);
       drop();
       return false;
     }
     // The bytes are the printer's own language: no filter may touch them.
     if (cupsStartDocument(http_, dest_->name, job_, doc.doc_name, CUPS_FORMAT_RAW,
                           /*last_document=*/1) != HTTP_STATUS_CONTINUE) {
+      note_cups_failure("start the document on", dest_->name);
       abort_doc();
       return false;
     }
@@ -57,6 +61,7 @@ class CupsQueue : public Destination {
     // A write of no bytes would end the request body early.
     if (count > 0 && cupsWriteRequestData(http_, static_cast<const char*>(data), count) !=
                          HTTP_STATUS_CONTINUE) {
+      note_cups_failure("send the document to", dest_->name);
       return false;
     }
     *written = count;
@@ -66,6 +71,7 @@ class CupsQueue : public Destination {
   bool end_doc() override {
     if (http_ == nullptr) return false;
     if (!succeeded(cupsFinishDocument(http_, dest_->name))) {
+      note_cups_failure("finish the document on", dest_->name);
       abort_doc();
       return false;
     }
@@ -107,7 +113,10 @@ std::unique_ptr<Destination> open_cups_queue(const char* name) {
   if (http == nullptr) return nullptr;
   cups_dest_t* dest = cupsGetNamedDest(http, name, nullptr);
   httpClose(http);
-  if (dest == nullptr) return nullptr;
+  if (dest == nullptr) {
+    note_cups_failure("find the queue", name);
+    return nullptr;
+  }
   auto* queue = new (std::nothrow) CupsQueue(dest);
   if (queue == nullptr) cupsFreeDests(1, dest);
   return std::unique_ptr<Destination>(queue);

@@ -1,6 +1,7 @@
 // Printer names on Linux and the destination each one resolves to.
 #include <cstring>
 
+#include "platform/failure_reason.h"
 #include "platform/posix/destination.h"
 
 namespace velnor::platform::posix {
@@ -16,6 +17,7 @@ std::unique_ptr<Destination> open_destination(const char* name) {
   if (name == nullptr) return nullptr;
   if (starts_with(name, "file:")) {
     const char* path = name + std::strlen("file:");
+    if (path[0] == '\0') note_failure_reason("a file printer needs a path");
     return path[0] == '\0' ? nullptr : open_file_printer(path);
   }
   if (starts_with(name, "socket://")) return open_socket_printer(name + std::strlen("socket://"));

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/posix/descriptor_printer.h"
+#include "platform/posix/failure_notes.h"
 #include "platform/posix/serial_settings.h"
 #include "platform/posix/timed_io.h"
 
@@ -31,7 +32,10 @@ std::unique_ptr<Destination> open_device_printer(const char* path) {
   // Non-blocking so that neither the opening (a serial line waiting for carrier) nor a write
   // (a printer that stopped taking bytes) can wait without bound; never our controlling tty.
   const int fd = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    note_errno("open the device", path);
+    return nullptr;
+  }
   if (!make_output_raw(fd)) {
     ::close(fd);
     return nullptr;

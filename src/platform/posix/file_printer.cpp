@@ -2,6 +2,7 @@
 #include <fcntl.h>
 
 #include "platform/posix/descriptor_printer.h"
+#include "platform/posix/failure_notes.h"
 #include "platform/posix/timed_io.h"
 
 namespace velnor::platform::posix {
@@ -27,7 +28,10 @@ std::unique_ptr<Destination> open_file_printer(const char* path) {
   // waiting for one, and a reader that stops taking bytes fails a write after the time-out. A
   // regular file is not affected.
   const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    note_errno("open the printer file", path);
+    return nullptr;
+  }
   return std::make_unique<FilePrinter>(fd);
 }
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/failure_notes.h"
+
 namespace velnor::platform::posix {
 
 std::size_t write_all(int fd, const void* data, std::size_t count) {
@@ -54,6 +56,7 @@ FileHandle PosixFiles::create(const char* path) {
   // for every label. Where the old file cannot be unlinked, truncating it still empties it.
   ::unlink(path);
   const int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) note_errno("create", path);
   return fd < 0 ? kInvalidFile : fd;
 }
 
@@ -62,6 +65,7 @@ bool PosixFiles::write(FileHandle file, const void* data, std::uint32_t count,
   *written = 0;
   if (file < 0) return false;
   const std::size_t done = write_all(static_cast<int>(file), data, count);
+  if (done != count) note_short_write("the file", done, count);
   *written = static_cast<std::uint32_t>(done);
   return done == count;
 }
@@ -81,7 +85,10 @@ FileHandle PosixFiles::open(const char* path, OpenMode mode) {
   const int flags = mode == OpenMode::kCreateWrite ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC
                                                    : O_RDONLY | O_NONBLOCK | O_CLOEXEC;
   const int fd = ::open(path, flags, 0666);
-  if (fd < 0) return kInvalidFile;
+  if (fd < 0) {
+    note_errno("open", path);
+    return kInvalidFile;
+  }
   struct stat info;
   if (mode != OpenMode::kCreateWrite && (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
     ::close(fd);

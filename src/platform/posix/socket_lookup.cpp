@@ -23,23 +23,27 @@ struct Lookup {
   std::condition_variable answered;
   bool done = false;
   bool abandoned = false;
+  int status = 0;
   addrinfo* found = nullptr;
 };
 
 }  // namespace
 
 addrinfo* lookup_until(const std::string& host, const std::string& port, Deadline deadline,
-                       Resolver resolver) noexcept {
+                       int* error, Resolver resolver) noexcept {
   addrinfo* found = nullptr;
   const addrinfo numeric = stream_hints(AI_NUMERICHOST);
   if (::getaddrinfo(host.c_str(), port.c_str(), &numeric, &found) == 0) return found;
+  *error = EAI_MEMORY;
   try {
     auto lookup = std::make_shared<Lookup>();
     std::thread([lookup, host, port, resolver] {
       const addrinfo hints = stream_hints(0);
       addrinfo* result = nullptr;
-      if (resolver(host.c_str(), port.c_str(), &hints, &result) != 0) result = nullptr;
+      const int status = resolver(host.c_str(), port.c_str(), &hints, &result);
+      if (status != 0) result = nullptr;
       std::lock_guard<std::mutex> lock(lookup->mutex);
+      lookup->status = status;
       if (lookup->abandoned) {
         if (result != nullptr) ::freeaddrinfo(result);
       } else {
@@ -51,8 +55,10 @@ addrinfo* lookup_until(const std::string& host, const std::string& port, Deadlin
     std::unique_lock<std::mutex> lock(lookup->mutex);
     if (!lookup->answered.wait_until(lock, deadline, [&] { return lookup->done; })) {
       lookup->abandoned = true;
+      *error = kLookupTimedOut;
       return nullptr;
     }
+    *error = lookup->status;
     return std::exchange(lookup->found, nullptr);
   } catch (...) {
     return nullptr;

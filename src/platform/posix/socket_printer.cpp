@@ -16,7 +16,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/failure_reason.h"
 #include "platform/posix/destination.h"
+#include "platform/posix/failure_notes.h"
 #include "platform/posix/socket_lookup.h"
 #include "platform/posix/timed_io.h"
 
@@ -94,7 +96,9 @@ int connect_one(const addrinfo& candidate, Deadline deadline) {
     int error = 0;
     socklen_t size = sizeof error;
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) return fd;
+    errno = error;  // the connection's own error, for the note
   }
+  note_connect_failure(candidate);
   ::close(fd);
   return -1;
 }
@@ -107,8 +111,14 @@ class SocketPrinter : public Destination {
   bool start_doc(const DocInfo& /*doc*/) override {
     if (fd_ >= 0) return false;
     const Deadline connected_by = deadline_in(address_.connect_timeout_ms);
-    addrinfo* found = lookup_until(address_.host, address_.port, connected_by);
-    if (found == nullptr) return false;
+    int failed = 0;
+    addrinfo* found = lookup_until(address_.host, address_.port, connected_by, &failed);
+    if (found == nullptr) {
+      note_failure_reason("%s port %s: %s", address_.host.c_str(), address_.port.c_str(),
+                          failed == kLookupTimedOut ? "the name lookup did not answer in time"
+                                                    : ::gai_strerror(failed));
+      return false;
+    }
     for (const addrinfo* candidate = found; candidate != nullptr && fd_ < 0;
          candidate = candidate->ai_next) {
       fd_ = connect_one(*candidate, connected_by);
@@ -123,6 +133,7 @@ class SocketPrinter : public Destination {
     if (fd_ < 0) return false;
     *written = static_cast<std::uint32_t>(
         write_until(fd_, data, count, document_done_by_, /*is_socket=*/true));
+    if (*written != count) note_short_write("the socket printer", *written, count);
     return *written == count;
   }
 
@@ -143,6 +154,8 @@ class SocketPrinter : public Destination {
     int unacknowledged = 0;
     if (delivered && !closed &&
         (::ioctl(fd_, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged > 0)) {
+      note_failure_reason("the socket printer took no more: %d bytes unacknowledged",
+                          unacknowledged);
       delivered = false;
     }
     drop();
@@ -170,7 +183,10 @@ class SocketPrinter : public Destination {
 
 std::unique_ptr<Destination> open_socket_printer(const char* address) {
   SocketAddress parsed;
-  if (!parse_address(address, &parsed)) return nullptr;
+  if (!parse_address(address, &parsed)) {
+    note_failure_reason("not a socket address: %s", address);
+    return nullptr;
+  }
   return std::make_unique<SocketPrinter>(std::move(parsed));
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/win32/win32_host.h"
+
 namespace velnor::platform::win32 {
 namespace {
 
@@ -17,6 +19,7 @@ bool names_no_file(FileHandle file) { return file == kInvalidFile || file == 0; 
 FileHandle open_with(const char* path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   if (path == nullptr) return kInvalidFile;
   HANDLE handle = ::CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) note_last_error("CreateFileA", path);
   return handle == INVALID_HANDLE_VALUE ? kInvalidFile : reinterpret_cast<FileHandle>(handle);
 }
 
@@ -37,6 +40,7 @@ bool Win32Files::write(FileHandle file, const void* data, std::uint32_t count,
   if (names_no_file(file)) return false;
   DWORD done = 0;
   const BOOL ok = ::WriteFile(to_handle(file), data, count, &done, nullptr);
+  if (ok == 0) note_last_error("WriteFile", nullptr);
   *written = done;
   return ok != 0 && done == count;
 }

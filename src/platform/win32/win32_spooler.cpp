@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include "platform/win32/win32_host.h"
+
 namespace velnor::platform::win32 {
 namespace {
 
@@ -16,7 +18,10 @@ char* text(const char* value) { return const_cast<char*>(value); }
 bool Win32Spooler::open_printer(const char* name, PrinterHandle* handle) {
   if (name == nullptr) return false;
   HANDLE opened = nullptr;
-  if (::OpenPrinterA(text(name), &opened, nullptr) == 0 || opened == nullptr) return false;
+  if (::OpenPrinterA(text(name), &opened, nullptr) == 0 || opened == nullptr) {
+    note_last_error("OpenPrinterA", name);
+    return false;
+  }
   *handle = reinterpret_cast<PrinterHandle>(opened);
   return true;
 }
@@ -30,7 +35,9 @@ std::uint32_t Win32Spooler::start_doc(PrinterHandle printer, const DocInfo& doc)
   info.pDocName = text(doc.doc_name);
   info.pOutputFile = text(doc.output_file);
   info.pDatatype = text(doc.data_type);
-  return ::StartDocPrinterA(to_handle(printer), 1, reinterpret_cast<LPBYTE>(&info));
+  const DWORD job = ::StartDocPrinterA(to_handle(printer), 1, reinterpret_cast<LPBYTE>(&info));
+  if (job == 0) note_last_error("StartDocPrinterA", doc.doc_name);
+  return job;
 }
 
 bool Win32Spooler::start_page(PrinterHandle printer) {
@@ -41,6 +48,7 @@ bool Win32Spooler::write(PrinterHandle printer, const void* data, std::uint32_t 
                          std::uint32_t* written) {
   DWORD done = 0;
   const BOOL ok = ::WritePrinter(to_handle(printer), const_cast<void*>(data), count, &done);
+  if (ok == 0) note_last_error("WritePrinter", nullptr);
   *written = done;
   return ok != 0;
 }
@@ -50,7 +58,9 @@ bool Win32Spooler::end_page(PrinterHandle printer) {
 }
 
 bool Win32Spooler::end_doc(PrinterHandle printer) {
-  return ::EndDocPrinter(to_handle(printer)) != 0;
+  const bool ended = ::EndDocPrinter(to_handle(printer)) != 0;
+  if (!ended) note_last_error("EndDocPrinter", nullptr);
+  return ended;
 }
 
 bool Win32Spooler::abort_doc(PrinterHandle printer) {

@@ -54,10 +54,12 @@ bool HeldResolver::finished = false;
 TEST(SocketLookupTest, NameThatIsNotAnsweredInTimeFails) {
   HeldResolver::reset(false);
   const Clock::time_point start = Clock::now();
+  int error = 0;
   addrinfo* found =
-      lookup_until("printer.example", "9100", deadline_in(200), HeldResolver::resolve);
+      lookup_until("printer.example", "9100", deadline_in(200), &error, HeldResolver::resolve);
   const auto waited = Clock::now() - start;
   EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(error, kLookupTimedOut);
   EXPECT_GE(waited, std::chrono::milliseconds(190));
   EXPECT_LT(waited, std::chrono::seconds(2));
   // The abandoned lookup finishes later and frees what it found (the leak checker watches).
@@ -66,8 +68,9 @@ TEST(SocketLookupTest, NameThatIsNotAnsweredInTimeFails) {
 
 TEST(SocketLookupTest, NameAnsweredInTimeGivesItsAddresses) {
   HeldResolver::reset(true);
+  int error = 0;
   addrinfo* found =
-      lookup_until("printer.example", "9100", deadline_in(5000), HeldResolver::resolve);
+      lookup_until("printer.example", "9100", deadline_in(5000), &error, HeldResolver::resolve);
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->ai_socktype, SOCK_STREAM);
   EXPECT_EQ(HeldResolver::calls, 1);
@@ -78,7 +81,8 @@ TEST(SocketLookupTest, NumericAddressesNeedNoResolver) {
   HeldResolver::reset(false);
   for (const char* host : {"127.0.0.1", "::1"}) {
     SCOPED_TRACE(host);
-    addrinfo* found = lookup_until(host, "9100", deadline_in(0), HeldResolver::resolve);
+    int error = 0;
+    addrinfo* found = lookup_until(host, "9100", deadline_in(0), &error, HeldResolver::resolve);
     ASSERT_NE(found, nullptr);
     ::freeaddrinfo(found);
   }
