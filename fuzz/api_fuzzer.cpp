@@ -423,17 +423,24 @@ class Session {
   bool faults_armed_ = false;
 };
 
-std::string fuzz_directory() {
-  char pattern[] = "/tmp/velnor-fuzz-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
-  check(made != nullptr, "no directory for the fuzzer");
-  return made;
+// The fuzzer's directory, removed when the process exits (kept in a plain array, which no
+// destructor takes away before the exit handler runs).
+char fuzz_dir[] = "/tmp/velnor-fuzz-XXXXXX";
+
+void make_fuzz_directory() {
+  check(::mkdtemp(fuzz_dir) != nullptr, "no directory for the fuzzer");
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(fuzz_dir, ignored);
+  });
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string dir = fuzz_directory();
+  static const bool made = (make_fuzz_directory(), true);
+  static_cast<void>(made);
+  const std::string dir = fuzz_dir;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     std::filesystem::remove_all(entry.path());
   }
