@@ -90,11 +90,18 @@ VLN_API int VLN_CALL GetErrState(void);
  * Linux printer names: "file:PATH" is a file printer that appends every submitted document to
  * PATH (PATH's directory must exist and be writable). "socket://HOST[:PORT][?timeout=SECONDS]"
  * is a network printer on raw TCP (port 9100 when left out): each document is one connection,
- * made when the document starts; connecting waits at most 10 s and each later wait for the
- * printer at most 30 s unless timeout gives another bound (1 to 3600 s); a name that does not
- * parse cannot be opened. An absolute path ("/dev/usb/lp0", "/dev/ttyUSB0") is a device printer,
- * opened here and written raw. Any other name is a queue of the CUPS server libcups is
- * configured for (CUPS_SERVER, client.conf), which must know it; each document is one raw job.
+ * made when the document starts. Looking up HOST and connecting together wait at most 10 s (a
+ * lookup that has not answered by then fails like a refused connection: -2896), and the whole
+ * document after the connection, to the printer's close, at most 30 s, however often the printer
+ * answers in between; timeout gives both bounds instead (1 to 3600 s). A printer that has not
+ * closed its side by then has the label when its system acknowledged every byte; bytes still
+ * unacknowledged mean the printer never took the label: -2894. A name that does not parse cannot
+ * be opened. An absolute path ("/dev/usb/lp0", "/dev/ttyUSB0") is a device printer, opened here
+ * and written raw. A file or device printer that is a FIFO without a reader cannot be opened
+ * (-2992, at once); a write that a FIFO's reader does not take within 30 s fails, and so does one
+ * to a FIFO or pipe whose reader has gone (-2895), without raising SIGPIPE in the host. Any other
+ * name is a queue of the CUPS server libcups is configured for (CUPS_SERVER, client.conf), which
+ * must know it; each document is one raw job.
  * Returns 0; -4000 a printer is already open (box 1); -1019 / -1021 the first / second buffer
  * cannot be allocated (ClosePort then runs: -1 is stored); -2992 the printer cannot be opened
  * (boxes 3 and 2; a null name is such a printer). Buffers left by an earlier -2992, or after
@@ -137,12 +144,14 @@ VLN_API int VLN_CALL VLN_ClearBuffer(void);
 /*
  * Closes the spool file and submits it to the printer as one RAW document "My PrintJob" of one
  * page. Returns 0; -2891 no memory for the job (ClosePort runs: -1 is stored); -2893 no printer
- * open; -2894 the spooler refused to end the document; -2895 the spooler refused the bytes (the
- * document is aborted); -2896 the spooler refused to start the document; -2897 the spool file
- * cannot be opened or read back whole (stored; nothing is submitted). The spool directory's lock
- * is let go on every path. Called again without a new VLN_ClearBuffer it takes the lock for the
- * read and submits the file again only while the file still holds the label this process
- * submitted last; once another process's label replaced it, -2897 (stored), nothing submitted.
+ * open; -2894 the spooler refused to end the document (on a socket:// printer, also: the printer
+ * did not take every byte by the document's deadline); -2895 the spooler refused the bytes (the
+ * document is aborted; also a printer that stopped taking bytes or a reader that has gone);
+ * -2896 the spooler refused to start the document; -2897 the spool file cannot be opened or read
+ * back whole (stored; nothing is submitted). The spool directory's lock is let go on every path.
+ * Called again without a new VLN_ClearBuffer it takes the lock for the read and submits the file
+ * again only while the file still holds the label this process submitted last; once another
+ * process's label replaced it, -2897 (stored), nothing submitted.
  */
 VLN_API int VLN_CALL VLN_WritePrinter(void);
 
@@ -161,9 +170,14 @@ VLN_API int VLN_CALL Pulse(const void* data, int length, int unused);
 /*
  * Appends the whole content of the file at path to the spool file, in writes of at most 10240
  * bytes (one per read); the second argument is ignored. A success leaves the last-error cell.
+ * The file's length when the call starts bounds what is sent: bytes that arrive later are not
+ * sent, and a file without a length (a device, a FIFO) sends nothing; a file that shrinks sends
+ * what it still holds.
  * Returns 0; -1099 port not open; -2222 the file cannot be opened (a null path is such a file;
- * not stored); -2898 a write fell short (stored; the chunks before stay in the spool file);
- * -2224 reading the file failed part way (stored; the chunks before stay in the spool file).
+ * not stored); -2225 the file is the spool file itself, under any name or link (not stored;
+ * nothing is appended; on Windows the open already refuses it while it is written: -2222);
+ * -2898 a write fell short (stored; the chunks before stay in the spool file); -2224 reading the
+ * file, its length or its identity failed (stored; the chunks before stay in the spool file).
  */
 VLN_API int VLN_CALL OurSendFile(const char* path, int unused);
 
@@ -442,16 +456,22 @@ VLN_API int VLN_CALL VLN_DrawTextTrueTypeW(int x, int y, int font_height, int fo
  * "#CP#"; the decimal digits after "#CP#" (none or any number of them) become the signed decimal
  * text of copies, and every other byte stays as it was. Needs an open port (it borrows the port's
  * buffers); touches neither the spool file nor the last-error cell, and stores nothing.
- * The new content is written to "PrnTmp" in the current directory, checked and flushed; only then
- * is the print file replaced, in one rename, so that it is never missing or partial. Where
- * "PrnTmp" lies on another file system, the content is first copied to PATH".PrnTmp" beside the
- * print file and that is renamed over it. "PrnTmp" (and that copy) are removed on every path.
+ * A print file that is a symbolic link has the file it leads to rewritten, and stays a link.
+ * The print file is read as far as the length it has when the call opens it: a file without a
+ * length (a FIFO, a device) reads as empty and is refused with -1100, never replaced.
+ * The new content is written to a new file "PrnTmpXXXXXX" (a suffix of its own) beside that
+ * file, created exclusively (never an existing file or a link), given the print file's permission
+ * bits (and owner and group where the process may set them; on Windows its attributes), checked
+ * and flushed; only then is the print file replaced, in one rename, so that it is never missing
+ * or partial, and concurrent calls on one file leave one whole result. The current directory
+ * plays no part. The temporary is removed on every path.
  * Returns 0; -1099 port not open (nothing is opened); -2222 the print file cannot be opened for
- * reading (a null path is such a file); -2223 "PrnTmp" cannot be created, also when the current
- * directory is too long for it or the print file is "PrnTmp" itself; -1100 the first 4 bytes are
- * not "#BD#"; -1101 the next 4 bytes are not "#CP#"; -1102 reading the print file failed;
- * -1103 writing, flushing or closing the new content failed; -1104 the print file could not be
- * replaced by the new content. After every failure the print file is unchanged.
+ * reading (a null path is such a file); -2223 the temporary cannot be created beside it (its
+ * directory is not writable, or no memory for the paths); -1100 the first 4 bytes are not
+ * "#BD#"; -1101 the next 4 bytes are not "#CP#"; -1102 reading the print file failed; -1103
+ * writing, flushing or closing the new content, or giving it the print file's permissions,
+ * failed; -1104 the print file could not be replaced by the new content. After every failure the
+ * print file is unchanged.
  */
 VLN_API int VLN_CALL ChangeCopies(const char* path, int copies);
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh Debian machine: installs what is missing, then builds and
 # runs every test twice, in a plain build and under AddressSanitizer + UndefinedBehaviorSanitizer,
-# then cross-builds the Windows DLL for x64 and x86 and runs its suites under wine.
+# runs each fuzz target for about a minute, then cross-builds the Windows DLL for x64 and x86 and
+# runs its suites under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -14,6 +15,12 @@ scripts/build.sh build/sanitize -DVELNOR_SANITIZE=ON
 (cd build/sanitize &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure --parallel "$jobs")
+
+# The fuzz targets, built with clang under AddressSanitizer + UndefinedBehaviorSanitizer: each
+# fuzzes for about a minute from its seed corpus in fuzz/corpus/.
+CC=clang CXX=clang++ scripts/build.sh build/fuzz -DVELNOR_BUILD_FUZZ=ON -DVELNOR_SANITIZE=ON \
+  -DVELNOR_BUILD_TESTS=OFF -DVELNOR_BUILD_EXAMPLES=OFF
+(cd build/fuzz && ctest --output-on-failure --parallel "$jobs" -L fuzz)
 
 # The Windows DLL for x64 and x86, its unit suite and the spooler end to end, under wine.
 scripts/deps.sh windows

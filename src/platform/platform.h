@@ -23,9 +23,21 @@ enum class OpenMode {
   kCreateWrite,    // created or cut to length 0, write only, no sharing (modeCreate|modeWrite)
 };
 
-// What a rename did. kCrossDevice lets a caller fall back to copying, as a rename cannot move a
-// file to another file system.
-enum class RenameResult { kOk, kCrossDevice, kFailed };
+// What identifies a file whatever path or link names it: the device and inode on POSIX, the
+// volume serial number and file index on Windows.
+struct FileIdentity {
+  std::uint64_t device;
+  std::uint64_t index;
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && index == other.index;
+  }
+};
+
+// The count of bytes create_unique appends to its prefix.
+constexpr std::uint32_t kUniqueSuffixLength = 6;
+
+// What a rename did.
+enum class RenameResult { kOk, kFailed };
 
 class Files {
  public:
@@ -66,9 +78,33 @@ class Files {
   // FlushFileBuffers: the content written so far is on the storage device. False on failure.
   virtual bool flush(FileHandle file) = 0;
 
-  // MoveFileExA(MOVEFILE_REPLACE_EXISTING): gives the file at from the path to, replacing a file
-  // that is there, in one step.
+  // ReplaceFileA(REPLACEFILE_WRITE_THROUGH), or MoveFileExA(MOVEFILE_REPLACE_EXISTING |
+  // MOVEFILE_WRITE_THROUGH) where nothing is at to: gives the file at from the path to,
+  // replacing a file that is there, in one step.
   virtual RenameResult rename(const char* from, const char* to) = 0;
+
+  // ---- Rewriting a file in place, and knowing a file by what it is rather than by its name.
+  // A file rewritten through a temporary must never be confused with it, follow a link left in
+  // its way, or lose its permissions; a file read into the spool must not be the spool file.
+
+  // fstat / GetFileInformationByHandle: the identity of an open file. False on failure.
+  virtual bool identity(FileHandle file, FileIdentity* identity) = 0;
+
+  // realpath / GetFullPathNameA: the absolute path of the file that path names, every symbolic
+  // link resolved (POSIX). Return scheme of current_directory: the length when it fits in size
+  // bytes, else the size needed with nothing written; 0 on failure (also when nothing is there).
+  virtual std::uint32_t final_path(const char* path, char* buffer, std::uint32_t size) = 0;
+
+  // mkostemp / CreateFileA(CREATE_NEW): creates a new empty file, open for writing, under a name
+  // no other file has. path holds a prefix (a directory and the start of a name) and size leaves
+  // room for kUniqueSuffixLength more bytes, which are appended in place. Never opens an existing
+  // file nor follows a link. kInvalidFile on failure, with path as it was.
+  virtual FileHandle create_unique(char* path, std::uint32_t size) = 0;
+
+  // fchown + fchmod / SetFileInformationByHandle(FileBasicInfo): gives target the permission
+  // bits (the attributes, read-only excepted) of source, and its owner and group where the
+  // process may set them. False when the permissions could not be given.
+  virtual bool copy_attributes(FileHandle source, FileHandle target) = 0;
 };
 
 // An open printer of the spooler. 0 means none; the value is opaque and may use all 64 bits.

@@ -43,18 +43,32 @@ VLN_API int VLN_CALL OurSendFile(const char* path, int /*unused*/) {
       path == nullptr ? velnor::platform::kInvalidFile
                       : files.open(path, velnor::platform::OpenMode::kReadExclusive);
   if (file == velnor::platform::kInvalidFile) return report(kSendFileUnopenable);
+  // The length as it is now bounds the send: a file that grows while it is read (the spool
+  // file itself, a device that never ends) is not followed without end.
   int result = 0;
-  for (;;) {
-    const std::int64_t got = files.read(file, port.work, kBufferSize);
+  std::int64_t left = files.length(file);
+  velnor::platform::FileIdentity sent = {};
+  velnor::platform::FileIdentity spool = {};
+  if (left < 0 || !files.identity(file, &sent) ||
+      (port.spool_file != velnor::platform::kInvalidFile &&
+       !files.identity(port.spool_file, &spool))) {
+    result = kSendFileReadFailed;
+  } else if (port.spool_file != velnor::platform::kInvalidFile && sent == spool) {
+    files.close(file);
+    return report(kSendFileIsSpool);
+  }
+  while (result == 0 && left > 0) {
+    const auto chunk = static_cast<std::uint32_t>(left < kBufferSize ? left : kBufferSize);
+    const std::int64_t got = files.read(file, port.work, chunk);
     if (got < 0) {
       port.pending = 0;
       result = kSendFileReadFailed;
       break;
     }
     port.pending = static_cast<std::uint32_t>(got);
-    if (got == 0) break;
+    if (got == 0) break;  // the file shrank: what it held is sent
+    left -= got;
     result = append();
-    if (result != 0) break;
   }
   if (result != 0) store(result);
   files.close(file);

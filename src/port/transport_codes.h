@@ -11,6 +11,7 @@ constexpr int kTransportNotOpen = -1099;
 constexpr int kRawTooLong = -1100;
 constexpr int kSendFileUnopenable = -2222;
 constexpr int kSendFileReadFailed = -2224;
+constexpr int kSendFileIsSpool = -2225;
 constexpr int kNoJobMemory = -2891;
 constexpr int kNoPrinterOpen = -2893;
 constexpr int kEndDocRefused = -2894;

@@ -1,10 +1,9 @@
 // Network printers on raw TCP, played by a loopback listener.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
 
 #include <chrono>
 #include <string>
@@ -38,6 +37,15 @@ TEST_F(SocketPrinterTest, EachLabelArrivesWholeOnAConnectionOfItsOwn) {
   EXPECT_EQ(escaped(documents[0]), escaped("N\r\n" + kLabelBody));
   EXPECT_EQ(escaped(documents[1]), escaped("N\r\n"));
   EXPECT_TRUE(boxes_.shown().empty());
+}
+
+// A host name is looked up (on a thread of the lookup's own, bounded by the connect time-out).
+TEST_F(SocketPrinterTest, HostNamesAreLookedUp) {
+  LoopbackPrinter printer;
+  ASSERT_EQ(OpenPort(("socket://localhost:" + std::to_string(printer.port())).c_str()), 0);
+  ASSERT_EQ(print_label(kLabelBody), 0);
+  ASSERT_TRUE(printer.wait_for(1, std::chrono::seconds(10)));
+  EXPECT_EQ(escaped(printer.documents().at(0)), escaped("N\r\n" + kLabelBody));
 }
 
 TEST_F(SocketPrinterTest, NamesThatDoNotParseFailTheOpening) {
@@ -127,6 +135,32 @@ TEST_F(SocketPrinterTest, PrinterThatKeepsTheConnectionOpenGetsTheLabel) {
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
   ASSERT_TRUE(printer.wait_for(1, std::chrono::seconds(10)));
   EXPECT_EQ(escaped(printer.documents().at(0)), escaped("N\r\n" + kLabelBody));
+}
+
+// A printer that sends a byte now and then and never closes does not extend the wait: one
+// deadline bounds the document, and the label, taken whole, is printed.
+TEST_F(SocketPrinterTest, PrinterThatTricklesBytesIsBoundByOneDeadline) {
+  LoopbackPrinter printer(Behaviour::kTrickles);
+  ASSERT_EQ(OpenPort((printer.uri() + "?timeout=1").c_str()), 0);
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(print_label(kLabelBody), 0);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  ASSERT_TRUE(printer.wait_for(1, std::chrono::seconds(10)));
+  EXPECT_EQ(escaped(printer.documents().at(0)), escaped("N\r\n" + kLabelBody));
+}
+
+// A label that fits the socket buffers but that the printer never took is not printed: its
+// bytes are still unacknowledged when the deadline passes.
+TEST_F(SocketPrinterTest, LabelThePrinterNeverTookFails) {
+  for (const std::size_t size : {std::size_t{64} << 10, std::size_t{256} << 10}) {
+    SCOPED_TRACE(size);
+    LoopbackPrinter printer(Behaviour::kStopsReading);
+    ASSERT_EQ(OpenPort((printer.uri() + "?timeout=1").c_str()), 0);
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(print_label(std::string(size, 'x')), -2894);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+    ClosePort();
+  }
 }
 
 TEST_F(SocketPrinterTest, ThousandLabelsArriveAndLeaveNothingBehind) {

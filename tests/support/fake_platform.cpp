@@ -16,14 +16,17 @@ std::uint32_t FakeFiles::current_directory(char* buffer, std::uint32_t size) {
   return static_cast<std::uint32_t>(directory_.size());
 }
 
-FileHandle FakeFiles::create(const char* path) {
-  if (faults_.step(Call::kCreate)) return kInvalidFile;
-  const FileHandle file = real_.create(path);
+FileHandle FakeFiles::track(FileHandle file, const char* path) {
   if (file != kInvalidFile) {
     open_.insert(file);
     paths_opened_.emplace_back(path);
   }
   return file;
+}
+
+FileHandle FakeFiles::create(const char* path) {
+  if (faults_.step(Call::kCreate)) return kInvalidFile;
+  return track(real_.create(path), path);
 }
 
 bool FakeFiles::write(FileHandle file, const void* data, std::uint32_t count,
@@ -53,12 +56,7 @@ bool FakeFiles::remove(const char* path) {
 
 FileHandle FakeFiles::open(const char* path, platform::OpenMode mode) {
   if (faults_.step(Call::kOpen)) return kInvalidFile;
-  const FileHandle file = real_.open(path, mode);
-  if (file != kInvalidFile) {
-    open_.insert(file);
-    paths_opened_.emplace_back(path);
-  }
-  return file;
+  return track(real_.open(path, mode), path);
 }
 
 std::int64_t FakeFiles::length(FileHandle file) {
@@ -78,14 +76,29 @@ bool FakeFiles::flush(FileHandle file) {
 
 platform::RenameResult FakeFiles::rename(const char* from, const char* to) {
   if (faults_.step(Call::kRename)) return platform::RenameResult::kFailed;
-  if (directories_are_devices_ && from != nullptr && to != nullptr) {
-    const std::string a(from);
-    const std::string b(to);
-    if (a.substr(0, a.rfind('/') + 1) != b.substr(0, b.rfind('/') + 1)) {
-      return platform::RenameResult::kCrossDevice;
-    }
-  }
   return real_.rename(from, to);
+}
+
+bool FakeFiles::identity(FileHandle file, platform::FileIdentity* identity) {
+  if (faults_.step(Call::kIdentity) || open_.count(file) == 0) return false;
+  return real_.identity(file, identity);
+}
+
+std::uint32_t FakeFiles::final_path(const char* path, char* buffer, std::uint32_t size) {
+  if (faults_.step(Call::kFinalPath)) return 0;
+  return real_.final_path(path, buffer, size);
+}
+
+FileHandle FakeFiles::create_unique(char* path, std::uint32_t size) {
+  if (faults_.step(Call::kCreateUnique)) return kInvalidFile;
+  return track(real_.create_unique(path, size), path);
+}
+
+bool FakeFiles::copy_attributes(FileHandle source, FileHandle target) {
+  if (faults_.step(Call::kCopyAttributes) || open_.count(source) == 0 || open_.count(target) == 0) {
+    return false;
+  }
+  return real_.copy_attributes(source, target);
 }
 
 FakeSpooler::FakeSpooler(Faults& faults)

@@ -37,9 +37,6 @@ class FakeFiles : public platform::Files {
   std::size_t open_handles() const { return open_.size(); }
   // Every path created or opened, in order.
   const std::vector<std::string>& paths_opened() const { return paths_opened_; }
-  // When on, every directory is a file system of its own: a rename between two directories
-  // reports kCrossDevice and moves nothing.
-  void set_directories_are_devices(bool on) { directories_are_devices_ = on; }
 
   std::uint32_t current_directory(char* buffer, std::uint32_t size) override;
   platform::FileHandle create(const char* path) override;
@@ -52,14 +49,19 @@ class FakeFiles : public platform::Files {
   std::int64_t read(platform::FileHandle file, void* buffer, std::uint32_t count) override;
   bool flush(platform::FileHandle file) override;
   platform::RenameResult rename(const char* from, const char* to) override;
+  bool identity(platform::FileHandle file, platform::FileIdentity* identity) override;
+  std::uint32_t final_path(const char* path, char* buffer, std::uint32_t size) override;
+  platform::FileHandle create_unique(char* path, std::uint32_t size) override;
+  bool copy_attributes(platform::FileHandle source, platform::FileHandle target) override;
 
  private:
+  // Records a file the real call opened (none when it is kInvalidFile); returns it.
+  platform::FileHandle track(platform::FileHandle file, const char* path);
   Faults& faults_;
   RealFiles real_;
   std::string directory_;
   std::set<platform::FileHandle> open_;
   std::vector<std::string> paths_opened_;
-  bool directories_are_devices_ = false;
 };
 
 // One document as the spooler received it.

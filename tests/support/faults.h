@@ -22,6 +22,10 @@ enum class Call : std::uint8_t {
   kRead,
   kFlush,
   kRename,
+  kIdentity,
+  kFinalPath,
+  kCreateUnique,
+  kCopyAttributes,
   // spooler
   kOpenPrinter,
   kClosePrinter,

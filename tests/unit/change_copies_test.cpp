@@ -1,6 +1,5 @@
-#include <filesystem>
-
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -35,7 +34,17 @@ TEST(TagClassifierTest, WholeTextsOnly) {
 class ChangeCopiesTest : public PortTest {
  protected:
   std::string print_file() const { return dir_.file("label.prn"); }
-  std::string temporary() const { return dir_.file("PrnTmp"); }
+  // The library's temporaries left in directory ("PrnTmp" and a suffix; a file named "PrnTmp"
+  // alone is a caller's).
+  static std::vector<std::string> temporaries_in(const std::string& directory) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 6 && name.compare(0, 6, "PrnTmp") == 0) found.push_back(name);
+    }
+    return found;
+  }
+  std::vector<std::string> temporaries() const { return temporaries_in(dir_.path()); }
 };
 
 std::string binary(std::size_t size) {
@@ -76,7 +85,7 @@ TEST_F(ChangeCopiesTest, CountIsReplaced) {
     const std::string after = read_file(print_file());
     EXPECT_EQ(after.size(), row.after.size());
     EXPECT_TRUE(after == row.after) << escaped(after.substr(0, 60));
-    EXPECT_FALSE(file_exists(temporary()));
+    EXPECT_TRUE(temporaries().empty());
     EXPECT_EQ(velnor::port::state().pending, 0u);
   }
   EXPECT_EQ(GetErrState(), -7) << "nothing is stored";
@@ -103,10 +112,11 @@ TEST_F(ChangeCopiesTest, Refusals) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     write_file(print_file(), row.content);
-    write_file(temporary(), "left from before");
+    write_file(dir_.file("PrnTmp"), "left from before");
     EXPECT_EQ(ChangeCopies(print_file().c_str(), 3), row.code);
     EXPECT_EQ(escaped(read_file(print_file())), escaped(row.content));
-    EXPECT_FALSE(file_exists(temporary())) << "the temporary is removed";
+    EXPECT_TRUE(temporaries().empty()) << "the temporary is removed";
+    EXPECT_EQ(read_file(dir_.file("PrnTmp")), "left from before") << "another file is not touched";
   }
   EXPECT_EQ(ChangeCopies(dir_.file("missing.prn").c_str(), 3), -2222);
   EXPECT_EQ(ChangeCopies(nullptr, 3), -2222);
@@ -117,16 +127,35 @@ TEST_F(ChangeCopiesTest, TemporaryCannotBeCreated) {
   open_label();
   const std::string content = "#BD##CP#12\r\nW1\r\n";
   write_file(print_file(), content);
-  fake_.files().set_current_directory(dir_.file("no-such-directory"));
+  fake_.faults().only({Call::kCreateUnique});
+  fake_.faults().fail_next();
   EXPECT_EQ(ChangeCopies(print_file().c_str(), 3), -2223);
-  fake_.files().set_current_directory(std::string(300, 'd'));
-  EXPECT_EQ(ChangeCopies(print_file().c_str(), 3), -2223) << "directory too long";
-  fake_.files().set_current_directory(dir_.path());
-  // The print file named "PrnTmp" would be emptied by creating the temporary.
-  write_file(temporary(), content);
-  EXPECT_EQ(ChangeCopies(temporary().c_str(), 3), -2223);
-  EXPECT_EQ(read_file(temporary()), content);
+  fake_.faults().clear();
   EXPECT_EQ(read_file(print_file()), content);
+  EXPECT_TRUE(temporaries().empty());
+}
+
+// The current directory has no part in the call: a print file named "PrnTmp", in any spelling
+// and through any link, is patched like any other, and nothing else is touched.
+TEST_F(ChangeCopiesTest, PrintFileNamedPrnTmp) {
+  open_label();
+  const std::filesystem::path before_dir = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  const std::string sep(1, port::kPathSeparator);
+  const std::string here = std::filesystem::path(dir_.path()).filename().string();
+  const std::vector<std::string> spellings = {
+      "PrnTmp", "." + sep + "PrnTmp", "." + sep + sep + "PrnTmp",
+      ".." + sep + here + sep + "PrnTmp", dir_.file("PrnTmp")};
+  const std::string rest = "\r\n" + binary(12000);
+  int copies = 1;
+  for (const std::string& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    write_file(dir_.file("PrnTmp"), "#BD##CP#99" + rest);
+    EXPECT_EQ(ChangeCopies(spelling.c_str(), ++copies), 0);
+    EXPECT_TRUE(read_file(dir_.file("PrnTmp")) == "#BD##CP#" + std::to_string(copies) + rest);
+    EXPECT_TRUE(temporaries().empty());
+  }
+  std::filesystem::current_path(before_dir);
 }
 
 TEST_F(ChangeCopiesTest, NeedsAnOpenPort) {
@@ -141,71 +170,48 @@ TEST_F(ChangeCopiesTest, NeedsAnOpenPort) {
 }
 
 // Fails every file call in turn: after each run the print file is whole, old or new, and the
-// temporaries are gone unless removing them was the call that failed.
-class ChangeCopiesSweep : public ChangeCopiesTest {
- protected:
-  void sweep(const std::string& print_file, const std::vector<std::string>& temporaries) {
-    const std::string before = "#BD##CP#12\r\n" + binary(25000);
-    const std::string after = "#BD##CP#345\r\n" + binary(25000);
-    const std::set<int> allowed = {0, -2222, -2223, -1102, -1103, -1104};
-    std::set<int> seen;
-    fake_.faults().only({Call::kCurrentDirectory, Call::kCreate, Call::kWrite, Call::kClose,
-                         Call::kRemove, Call::kOpen, Call::kLength, Call::kRead, Call::kFlush,
-                         Call::kRename, Call::kAllocate});
-    for (long n = 1;; ++n) {
-      SCOPED_TRACE(n);
-      write_file(print_file, before);
-      fake_.faults().clear_log();
-      fake_.faults().fail_nth(n);
-      const int result = ChangeCopies(print_file.c_str(), 345);
-      const bool injected = fake_.faults().injected();
-      fake_.faults().fail_nth(0);
-      seen.insert(result);
-      EXPECT_TRUE(allowed.count(result)) << result;
-      const std::string now = read_file(print_file);
-      if (result == 0) {
-        EXPECT_TRUE(now == after) << "new content expected, " << now.size() << " bytes";
-      } else {
-        EXPECT_TRUE(now == before) << "old content expected, " << now.size() << " bytes";
-      }
-      bool remove_failed = false;
-      for (const std::string& call : fake_.faults().log()) remove_failed |= call == "remove!";
-      for (const std::string& temporary : temporaries) {
-        if (!remove_failed) {
-          EXPECT_FALSE(file_exists(temporary)) << temporary;
-        }
-        std::remove(temporary.c_str());
-      }
-      EXPECT_EQ(fake_.files().open_handles(), 1u) << "only the spool file stays open";
-      EXPECT_EQ(fake_.memory().live_blocks(), 2u) << "only the two port buffers stay";
-      if (!injected) {
-        EXPECT_EQ(result, 0);
-        break;
-      }
+// temporary is gone unless removing it was the call that failed.
+TEST_F(ChangeCopiesTest, FaultSweep) {
+  open_label();
+  const std::string before = "#BD##CP#12\r\n" + binary(25000);
+  const std::string after = "#BD##CP#345\r\n" + binary(25000);
+  const std::set<int> allowed = {0, -2222, -2223, -1102, -1103, -1104};
+  std::set<int> seen;
+  fake_.faults().only({Call::kCurrentDirectory, Call::kCreate, Call::kWrite, Call::kClose,
+                       Call::kRemove, Call::kOpen, Call::kLength, Call::kRead, Call::kFlush,
+                       Call::kRename, Call::kIdentity, Call::kFinalPath, Call::kCreateUnique,
+                       Call::kCopyAttributes, Call::kAllocate});
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    write_file(print_file(), before);
+    fake_.faults().clear_log();
+    fake_.faults().fail_nth(n);
+    const int result = ChangeCopies(print_file().c_str(), 345);
+    const bool injected = fake_.faults().injected();
+    fake_.faults().fail_nth(0);
+    seen.insert(result);
+    EXPECT_TRUE(allowed.count(result)) << result;
+    const std::string now = read_file(print_file());
+    if (result == 0) {
+      EXPECT_TRUE(now == after) << "new content expected, " << now.size() << " bytes";
+    } else {
+      EXPECT_TRUE(now == before) << "old content expected, " << now.size() << " bytes";
     }
-    fake_.faults().clear();
-    for (int code : {-1102, -1103, -1104}) EXPECT_TRUE(seen.count(code)) << code;
+    bool remove_failed = false;
+    for (const std::string& call : fake_.faults().log()) remove_failed |= call == "remove!";
+    for (const std::string& name : temporaries()) {
+      EXPECT_TRUE(remove_failed) << name << " left behind";
+      std::filesystem::remove(dir_.file(name));
+    }
+    EXPECT_EQ(fake_.files().open_handles(), 1u) << "only the spool file stays open";
+    EXPECT_EQ(fake_.memory().live_blocks(), 2u) << "only the two port buffers stay";
+    if (!injected) {
+      EXPECT_EQ(result, 0);
+      break;
+    }
   }
-};
-
-TEST_F(ChangeCopiesSweep, SameFileSystem) {
-  open_label();
-  sweep(print_file(), {temporary()});
-}
-
-TEST_F(ChangeCopiesSweep, OtherFileSystem) {
-  open_label();
-  const std::string other = dir_.file("other");
-  ASSERT_TRUE(std::filesystem::create_directory(other));
-  fake_.files().set_directories_are_devices(true);
-  const std::string path = other + port::kPathSeparator + "label.prn";
-  sweep(path, {temporary(), path + ".PrnTmp"});
-  // Without faults the copy beside the print file is what replaces it.
-  write_file(path, "#BD##CP#1\r\nX");
-  EXPECT_EQ(ChangeCopies(path.c_str(), 20), 0);
-  EXPECT_EQ(read_file(path), "#BD##CP#20\r\nX");
-  EXPECT_FALSE(file_exists(path + ".PrnTmp"));
-  EXPECT_FALSE(file_exists(temporary()));
+  fake_.faults().clear();
+  for (int code : {-2222, -2223, -1102, -1103, -1104}) EXPECT_TRUE(seen.count(code)) << code;
 }
 
 }  // namespace

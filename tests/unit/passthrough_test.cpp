@@ -1,7 +1,10 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "port/paths.h"
 #include "port/port_state.h"
+#include "support/announced_length_files.h"
 #include "support/port_fixture.h"
 #include "velnor.h"
 
@@ -108,6 +111,52 @@ TEST_F(PassthroughTest, SendFileFailures) {
   fake_.faults().clear();
   EXPECT_EQ(GetErrState(), -2224);
   EXPECT_EQ(appended(), pattern(10240));
+}
+
+// The length taken when the call starts bounds the send: a file that grew meanwhile sends that
+// many bytes, one that shrank sends what it holds.
+TEST_F(PassthroughTest, SendFileSendsTheLengthItStartedWith) {
+  open_label();
+  const std::string file = dir_.file("data.bin");
+  write_file(file, pattern(25000));
+  for (const std::int64_t announced : {0, 1, 10240, 15000, 30000}) {
+    SCOPED_TRACE(announced);
+    AnnouncedLengthFiles files(fake_.files(), announced);
+    platform::Platform os = fake_.platform();
+    platform::Platform announcing{files,    os.spooler, os.text, os.serial,
+                                  os.boxes, os.memory,  os.host};
+    platform::ScopedPlatform scope(announcing);
+    mark();
+    EXPECT_EQ(OurSendFile(file.c_str(), 0), 0);
+    EXPECT_TRUE(appended() == pattern(25000).substr(0, static_cast<std::size_t>(announced)));
+  }
+}
+
+// The spool file sent into itself would grow without end: refused under any of its names.
+TEST_F(PassthroughTest, SendFileRefusesTheSpoolFile) {
+  open_label();
+  ASSERT_EQ(Pulse("abc", 3, 0), 0);
+  std::filesystem::create_hard_link(spool_path(), dir_.file("another name"));
+  const std::string sep(1, port::kPathSeparator);
+#if defined(_WIN32)
+  constexpr int kRefused = -2222;  // Windows refuses to share the file being written
+#else
+  constexpr int kRefused = -2225;
+#endif
+  velnor::port::store(-7);
+  for (const std::string& path : {spool_path(), dir_.path() + sep + "." + sep + "velnortemp.prn",
+                                  dir_.file("another name")}) {
+    SCOPED_TRACE(path);
+    mark();
+    EXPECT_EQ(OurSendFile(path.c_str(), 0), kRefused);
+    EXPECT_EQ(appended(), "");
+    EXPECT_EQ(GetErrState(), -7) << "not stored";
+  }
+  // Its copy is another file.
+  write_file(dir_.file("copy"), spool_bytes());
+  mark();
+  EXPECT_EQ(OurSendFile(dir_.file("copy").c_str(), 0), 0);
+  EXPECT_EQ(escaped(appended()), escaped("N\r\nabc"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "port/port_state.h"
+#include "support/announced_length_files.h"
 #include "support/port_fixture.h"
 #include "velnor.h"
 
@@ -234,39 +235,6 @@ TEST_F(StoredGraphicsTest, DownloadReadAndLengthFailures) {
   EXPECT_EQ(appended(), "GM\"G\"15000\r\n" + pattern(15000).substr(0, 10240));
 }
 
-// The files of the fake, except that length() reports more bytes than the file holds, as when
-// a file shrinks between taking its length and reading it.
-class ShrinkingFiles : public platform::Files {
- public:
-  ShrinkingFiles(platform::Files& files, std::int64_t announced)
-      : files_(files), announced_(announced) {}
-  std::uint32_t current_directory(char* buffer, std::uint32_t size) override {
-    return files_.current_directory(buffer, size);
-  }
-  platform::FileHandle create(const char* path) override { return files_.create(path); }
-  bool write(platform::FileHandle file, const void* data, std::uint32_t count,
-             std::uint32_t* written) override {
-    return files_.write(file, data, count, written);
-  }
-  bool close(platform::FileHandle file) override { return files_.close(file); }
-  bool remove(const char* path) override { return files_.remove(path); }
-  platform::FileHandle open(const char* path, platform::OpenMode mode) override {
-    return files_.open(path, mode);
-  }
-  std::int64_t length(platform::FileHandle) override { return announced_; }
-  std::int64_t read(platform::FileHandle file, void* buffer, std::uint32_t count) override {
-    return files_.read(file, buffer, count);
-  }
-  bool flush(platform::FileHandle file) override { return files_.flush(file); }
-  platform::RenameResult rename(const char* from, const char* to) override {
-    return files_.rename(from, to);
-  }
-
- private:
-  platform::Files& files_;
-  std::int64_t announced_;
-};
-
 // A file that delivers fewer bytes than its length announced is made up with zero bytes to
 // exactly that length, however many chunks are missing: the printer takes the announced count
 // as image data, and a shortfall would swallow the commands that follow.
@@ -285,7 +253,7 @@ TEST_F(StoredGraphicsTest, DownloadOfAShrunkFileSendsTheAnnouncedLength) {
     SCOPED_TRACE(c.name);
     const std::string bytes = pattern(c.held);
     const std::string file = graphic("g.pcx", bytes);
-    ShrinkingFiles files(fake_.files(), static_cast<std::int64_t>(c.announced));
+    AnnouncedLengthFiles files(fake_.files(), static_cast<std::int64_t>(c.announced));
     platform::Platform shrinking{files,         fake_.spooler(), fake_.text(), fake_.serial(),
                                  fake_.boxes(), fake_.memory(),  fake_.host()};
     const platform::ScopedPlatform scope(shrinking);

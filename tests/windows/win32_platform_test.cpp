@@ -112,6 +112,58 @@ TEST_F(Win32FilesTest, RenameReplacesInOneStep) {
   EXPECT_EQ(files_.rename(nullptr, to.c_str()), RenameResult::kFailed);
 }
 
+// The calls that let ChangeCopies rewrite a file in place: a temporary under a name of its own
+// that never opens an existing file, identity by file index, the attributes carried over, and a
+// replacement in one step that keeps them.
+TEST_F(Win32FilesTest, UniqueTemporaryIdentityAttributesAndReplacement) {
+  const std::string print_file = dir_.file("label.prn");
+  write_file(print_file, "old");
+  ASSERT_NE(::SetFileAttributesA(print_file.c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
+
+  char first[260] = {};
+  char second[260] = {};
+  std::snprintf(first, sizeof first, "%s", dir_.file("PrnTmp").c_str());
+  std::snprintf(second, sizeof second, "%s", first);
+  const FileHandle a = files_.create_unique(first, sizeof first);
+  const FileHandle b = files_.create_unique(second, sizeof second);
+  ASSERT_NE(a, kInvalidFile);
+  ASSERT_NE(b, kInvalidFile);
+  EXPECT_STRNE(first, second);
+  EXPECT_EQ(std::strlen(first), dir_.file("PrnTmp").size() + platform::kUniqueSuffixLength);
+  char no_room[260] = {};
+  std::snprintf(no_room, sizeof no_room, "%s", dir_.file("PrnTmp").c_str());
+  EXPECT_EQ(files_.create_unique(no_room, static_cast<std::uint32_t>(std::strlen(no_room) + 3)),
+            kInvalidFile);
+
+  const FileHandle source = files_.open(print_file.c_str(), OpenMode::kReadShared);
+  ASSERT_NE(source, kInvalidFile);
+  platform::FileIdentity id_a = {}, id_b = {}, id_source = {};
+  ASSERT_TRUE(files_.identity(a, &id_a));
+  ASSERT_TRUE(files_.identity(b, &id_b));
+  ASSERT_TRUE(files_.identity(source, &id_source));
+  EXPECT_FALSE(id_a == id_b);
+  EXPECT_FALSE(id_a == id_source);
+  EXPECT_FALSE(files_.identity(kInvalidFile, &id_a));
+
+  write_bytes(a, "new");
+  EXPECT_TRUE(files_.copy_attributes(source, a));
+  EXPECT_TRUE(files_.close(source));
+  EXPECT_TRUE(files_.close(a));
+  EXPECT_TRUE(files_.close(b));
+  EXPECT_TRUE(files_.remove(second));
+  EXPECT_EQ(files_.rename(first, print_file.c_str()), RenameResult::kOk);
+  EXPECT_EQ(read_file(print_file), "new");
+  EXPECT_FALSE(file_exists(first));
+  EXPECT_NE(::GetFileAttributesA(print_file.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+
+  char full[260] = {};
+  const std::uint32_t length = files_.final_path(print_file.c_str(), full, sizeof full);
+  ASSERT_GT(length, 0u);
+  ASSERT_LT(length, sizeof full);
+  EXPECT_EQ(files_.final_path(print_file.c_str(), nullptr, 0), length + 1);
+  EXPECT_EQ(files_.final_path(dir_.file("missing").c_str(), full, sizeof full), 0u);
+}
+
 TEST_F(Win32FilesTest, CallsOnNoFileFail) {
   const std::string missing = dir_.file("missing");
   std::uint32_t written = 99;

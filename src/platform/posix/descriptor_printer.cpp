@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/posix/failure_notes.h"
+#include "platform/posix/timed_io.h"
 
 namespace velnor::platform::posix {
 
@@ -17,6 +18,8 @@ bool DescriptorPrinter::start_doc(const DocInfo& /*doc*/) {
 bool DescriptorPrinter::write(const void* data, std::uint32_t count, std::uint32_t* written) {
   *written = 0;
   if (!in_doc_) return false;
+  // A FIFO or pipe whose reader has gone fails the write rather than the host.
+  const SigpipeBlock no_sigpipe;
   *written = static_cast<std::uint32_t>(send(data, count));
   if (*written != count) note_short_write("the printer", *written, count);
   return *written == count;

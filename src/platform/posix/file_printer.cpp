@@ -3,10 +3,13 @@
 
 #include "platform/posix/descriptor_printer.h"
 #include "platform/posix/failure_notes.h"
-#include "platform/posix/posix_files.h"
+#include "platform/posix/timed_io.h"
 
 namespace velnor::platform::posix {
 namespace {
+
+// How long a write waits for a FIFO's reader to take more bytes before it fails.
+constexpr int kIoTimeoutMs = 30000;
 
 class FilePrinter : public DescriptorPrinter {
  public:
@@ -14,14 +17,17 @@ class FilePrinter : public DescriptorPrinter {
 
  protected:
   std::size_t send(const void* data, std::size_t count) override {
-    return write_all(fd(), data, count);
+    return write_timed(fd(), data, count, kIoTimeoutMs, /*is_socket=*/false);
   }
 };
 
 }  // namespace
 
 std::unique_ptr<Destination> open_file_printer(const char* path) {
-  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  // Non-blocking, so that a FIFO with no reader fails the opening at once (ENXIO) instead of
+  // waiting for one, and a reader that stops taking bytes fails a write after the time-out. A
+  // regular file is not affected.
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) {
     note_errno("open the printer file", path);
     return nullptr;

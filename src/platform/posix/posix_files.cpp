@@ -25,8 +25,11 @@ std::size_t write_all(int fd, const void* data, std::size_t count) {
   return done;
 }
 
-std::uint32_t PosixFiles::current_directory(char* buffer, std::uint32_t size) {
-  char* path = ::getcwd(nullptr, 0);
+namespace {
+
+// Hands a path the C library allocated out in the return scheme of current_directory, and frees
+// it.
+std::uint32_t hand_out(char* path, char* buffer, std::uint32_t size) {
   if (path == nullptr) return 0;
   const std::size_t length = std::strlen(path);
   std::uint32_t result = 0;
@@ -38,6 +41,12 @@ std::uint32_t PosixFiles::current_directory(char* buffer, std::uint32_t size) {
   }
   std::free(path);
   return result;
+}
+
+}  // namespace
+
+std::uint32_t PosixFiles::current_directory(char* buffer, std::uint32_t size) {
+  return hand_out(::getcwd(nullptr, 0), buffer, size);
 }
 
 FileHandle PosixFiles::create(const char* path) {
@@ -71,9 +80,10 @@ bool PosixFiles::remove(const char* path) {
 
 FileHandle PosixFiles::open(const char* path, OpenMode mode) {
   if (path == nullptr) return kInvalidFile;
-  // POSIX has no share modes: the exclusive read is an ordinary read here.
+  // POSIX has no share modes: the exclusive read is an ordinary read here. Reads never block
+  // (no effect on a regular file): a FIFO without a writer neither hangs the open nor a read.
   const int flags = mode == OpenMode::kCreateWrite ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC
-                                                   : O_RDONLY | O_CLOEXEC;
+                                                   : O_RDONLY | O_NONBLOCK | O_CLOEXEC;
   const int fd = ::open(path, flags, 0666);
   if (fd < 0) {
     note_errno("open", path);
@@ -108,8 +118,46 @@ bool PosixFiles::flush(FileHandle file) {
 
 RenameResult PosixFiles::rename(const char* from, const char* to) {
   if (from == nullptr || to == nullptr) return RenameResult::kFailed;
-  if (std::rename(from, to) == 0) return RenameResult::kOk;
-  return errno == EXDEV ? RenameResult::kCrossDevice : RenameResult::kFailed;
+  return std::rename(from, to) == 0 ? RenameResult::kOk : RenameResult::kFailed;
+}
+
+bool PosixFiles::identity(FileHandle file, FileIdentity* identity) {
+  struct stat info;
+  if (file < 0 || ::fstat(static_cast<int>(file), &info) != 0) return false;
+  identity->device = static_cast<std::uint64_t>(info.st_dev);
+  identity->index = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
+std::uint32_t PosixFiles::final_path(const char* path, char* buffer, std::uint32_t size) {
+  return path == nullptr ? 0 : hand_out(::realpath(path, nullptr), buffer, size);
+}
+
+FileHandle PosixFiles::create_unique(char* path, std::uint32_t size) {
+  if (path == nullptr) return kInvalidFile;
+  const std::size_t length = ::strnlen(path, size);
+  if (length + kUniqueSuffixLength >= size) return kInvalidFile;
+  // mkostemp creates with O_EXCL: an existing name, a link among them, is never opened.
+  std::memset(path + length, 'X', kUniqueSuffixLength);
+  path[length + kUniqueSuffixLength] = '\0';
+  const int fd = ::mkostemp(path, O_CLOEXEC);
+  if (fd < 0) {
+    path[length] = '\0';
+    return kInvalidFile;
+  }
+  return fd;
+}
+
+bool PosixFiles::copy_attributes(FileHandle source, FileHandle target) {
+  struct stat info;
+  if (source < 0 || target < 0 || ::fstat(static_cast<int>(source), &info) != 0) return false;
+  const int fd = static_cast<int>(target);
+  // The owner first (it may clear set-id bits); a process that may not give the owner may
+  // still give the group. Neither is a failure: the file is then the caller's, as any new one.
+  const bool owned = ::fchown(fd, info.st_uid, info.st_gid) == 0 ||
+                     ::fchown(fd, static_cast<uid_t>(-1), info.st_gid) == 0;
+  static_cast<void>(owned);
+  return ::fchmod(fd, info.st_mode & 07777) == 0;
 }
 
 }  // namespace velnor::platform::posix

@@ -19,6 +19,10 @@ class PosixFiles : public Files {
   std::int64_t read(FileHandle file, void* buffer, std::uint32_t count) override;
   bool flush(FileHandle file) override;
   RenameResult rename(const char* from, const char* to) override;
+  bool identity(FileHandle file, FileIdentity* identity) override;
+  std::uint32_t final_path(const char* path, char* buffer, std::uint32_t size) override;
+  FileHandle create_unique(char* path, std::uint32_t size) override;
+  bool copy_attributes(FileHandle source, FileHandle target) override;
 };
 
 // Writes all count bytes to fd, retrying short writes and interruptions. Returns the count

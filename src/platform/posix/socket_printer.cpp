@@ -1,8 +1,12 @@
 // A network printer on raw TCP: each document is one connection, opened at the start of the
-// document and closed at its end. Every wait is bounded so a dead printer fails the call.
+// document and closed at its end. Every wait is bounded so a dead printer fails the call: the
+// connection, name lookup included, has one bound, and the document after it has another, which
+// a printer that sends a byte now and then does not extend.
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +19,7 @@
 #include "platform/failure_reason.h"
 #include "platform/posix/destination.h"
 #include "platform/posix/failure_notes.h"
+#include "platform/posix/socket_lookup.h"
 #include "platform/posix/timed_io.h"
 
 namespace velnor::platform::posix {
@@ -82,12 +87,12 @@ bool parse_address(const char* text, SocketAddress* address) {
 }
 
 // A non-blocking connection to one address, or -1 when it is refused or not made in time.
-int connect_one(const addrinfo& candidate, int timeout_ms) {
+int connect_one(const addrinfo& candidate, Deadline deadline) {
   const int fd = ::socket(candidate.ai_family, candidate.ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
                           candidate.ai_protocol);
   if (fd < 0) return -1;
   if (::connect(fd, candidate.ai_addr, candidate.ai_addrlen) == 0) return fd;
-  if (errno == EINPROGRESS && wait_ready(fd, POLLOUT, timeout_ms)) {
+  if (errno == EINPROGRESS && wait_ready_until(fd, POLLOUT, deadline)) {
     int error = 0;
     socklen_t size = sizeof error;
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0) return fd;
@@ -105,22 +110,21 @@ class SocketPrinter : public Destination {
 
   bool start_doc(const DocInfo& /*doc*/) override {
     if (fd_ >= 0) return false;
-    addrinfo hints = {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    if (const int failed =
-            ::getaddrinfo(address_.host.c_str(), address_.port.c_str(), &hints, &found)) {
+    const Deadline connected_by = deadline_in(address_.connect_timeout_ms);
+    int failed = 0;
+    addrinfo* found = lookup_until(address_.host, address_.port, connected_by, &failed);
+    if (found == nullptr) {
       note_failure_reason("%s port %s: %s", address_.host.c_str(), address_.port.c_str(),
-                          ::gai_strerror(failed));
+                          failed == kLookupTimedOut ? "the name lookup did not answer in time"
+                                                    : ::gai_strerror(failed));
       return false;
     }
     for (const addrinfo* candidate = found; candidate != nullptr && fd_ < 0;
          candidate = candidate->ai_next) {
-      fd_ = connect_one(*candidate, address_.connect_timeout_ms);
+      fd_ = connect_one(*candidate, connected_by);
     }
     ::freeaddrinfo(found);
+    document_done_by_ = deadline_in(address_.io_timeout_ms);
     return fd_ >= 0;
   }
 
@@ -128,21 +132,31 @@ class SocketPrinter : public Destination {
     *written = 0;
     if (fd_ < 0) return false;
     *written = static_cast<std::uint32_t>(
-        write_timed(fd_, data, count, address_.io_timeout_ms, /*is_socket=*/true));
+        write_until(fd_, data, count, document_done_by_, /*is_socket=*/true));
     if (*written != count) note_short_write("the socket printer", *written, count);
     return *written == count;
   }
 
   // Half-closes and waits for the printer to close its side: closing with bytes of the printer
   // unread would reset the connection and could make the printer drop what it has not read yet.
+  // A printer that keeps its side open past the deadline has the label when its system has
+  // acknowledged every byte; bytes still unacknowledged then were never taken.
   bool end_doc() override {
     if (fd_ < 0) return false;
     bool delivered = ::shutdown(fd_, SHUT_WR) == 0;
+    bool closed = false;
     char discard[512];
-    while (delivered && wait_ready(fd_, POLLIN, address_.io_timeout_ms)) {
+    while (delivered && !closed && wait_ready_until(fd_, POLLIN, document_done_by_)) {
       const ssize_t n = ::recv(fd_, discard, sizeof discard, 0);
-      if (n == 0) break;
+      if (n == 0) closed = true;
       if (n < 0 && errno != EINTR && errno != EAGAIN) delivered = false;
+    }
+    int unacknowledged = 0;
+    if (delivered && !closed &&
+        (::ioctl(fd_, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged > 0)) {
+      note_failure_reason("the socket printer took no more: %d bytes unacknowledged",
+                          unacknowledged);
+      delivered = false;
     }
     drop();
     return delivered;
@@ -162,6 +176,7 @@ class SocketPrinter : public Destination {
 
   SocketAddress address_;
   int fd_ = -1;  // the connection of the document in progress
+  Deadline document_done_by_;
 };
 
 }  // namespace

@@ -69,8 +69,40 @@ void LoopbackPrinter::serve() {
       held_.push_back(connection);
       continue;
     }
-    receive(connection);
+    if (behaviour_ == Behaviour::kTrickles) {
+      trickle(connection);
+    } else {
+      receive(connection);
+    }
   }
+}
+
+void LoopbackPrinter::trickle(int connection) {
+  std::string document;
+  bool ended = false;
+  char buffer[65536];
+  for (;;) {
+    pollfd entries[2] = {{connection, static_cast<short>(ended ? 0 : POLLIN), 0},
+                         {wake_[0], POLLIN, 0}};
+    const int ready = ::poll(entries, 2, 50);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || entries[1].revents != 0) break;
+    if (ready == 0) {
+      (void)!::send(connection, "?", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      continue;
+    }
+    const ssize_t n = ::read(connection, buffer, sizeof buffer);
+    if (n > 0) {
+      document.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      ended = true;
+      std::lock_guard<std::mutex> lock(mutex_);
+      documents_.push_back(std::move(document));
+      ++document_count_;
+      arrived_.notify_all();
+    }
+  }
+  ::close(connection);
 }
 
 void LoopbackPrinter::receive(int connection) {

@@ -20,6 +20,7 @@ class LoopbackPrinter {
     kStopsReading,    // accepts, then never reads or closes until the printer stops
     kKeepsOpen,       // reads everything but does not close its side
     kKeepsOnlyCount,  // like kReadsAll, but keeps only the count of documents and bytes
+    kTrickles,        // reads everything, sends a byte every 50 ms and never closes its side
   };
 
   // Listens on 127.0.0.1 on a free port. A small receive buffer makes a printer that stops
@@ -43,6 +44,7 @@ class LoopbackPrinter {
  private:
   void serve();
   void receive(int connection);
+  void trickle(int connection);
 
   Behaviour behaviour_;
   int listener_ = -1;

@@ -1,0 +1,454 @@
+// Drives random sequences of the C API on the fake platform, in a directory of the fuzzer's own:
+// extreme numbers, long and odd texts, null pointers (every pointer argument of the API takes
+// one), injected platform failures, and ChangeCopies on fuzzed print files. Aborts when
+//  - a successful submission did not hand the spooler exactly the spool file's bytes,
+//  - a patched print file is not the reference patch, or a failed patch touched the file,
+//  - anything (file, printer, document, allocation, GDI object) is left open after ClosePort.
+#include <unistd.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "support/fake_platform.h"
+#include "velnor.h"
+
+namespace {
+
+using velnor::testing::Document;
+using velnor::testing::FakePlatform;
+using velnor::testing::FakeSpooler;
+
+void check(bool holds, const char* what) {
+  if (!holds) {
+    std::fprintf(stderr, "api_fuzzer: %s\n", what);
+    std::abort();
+  }
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_all(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The fuzzer's input, read front to back; zeros once it is used up.
+class Input {
+ public:
+  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool empty() const { return used_ >= size_; }
+  std::uint8_t byte() { return used_ < size_ ? data_[used_++] : 0; }
+  std::uint32_t raw32() {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value = value << 8 | byte();
+    return value;
+  }
+  // Mostly the values at the edges of the checks, sometimes any 32 bits.
+  int number() {
+    static const int kEdges[] = {0,     1,    -1,   2,       3,       4,          5,     8,
+                                 9,     24,   25,   40,      95,      96,         97,    99,
+                                 100,   2710, 2711, 9999,    10240,   10241,      65535, 65536,
+                                 32767, -2,   -100, INT_MAX, INT_MIN, INT_MAX - 1};
+    const std::uint8_t pick = byte();
+    if (pick < 200) return kEdges[pick % (sizeof kEdges / sizeof kEdges[0])];
+    return static_cast<int>(raw32());
+  }
+  unsigned unsigned_number() { return static_cast<unsigned>(number()); }
+  char character() {
+    static const char kChars[] = "NRLCBA*Z1ab\0\xFF";
+    const std::uint8_t pick = byte();
+    return pick < 128 ? kChars[pick % (sizeof kChars - 1)] : static_cast<char>(byte());
+  }
+  // A text from the input, or a long run of one byte; null now and then.
+  const char* text(std::string& storage) {
+    const std::uint8_t pick = byte();
+    if (pick == 0) return nullptr;
+    if (pick >= 240) {
+      static const std::size_t kLengths[] = {15, 16, 17, 95, 96, 97, 98, 2710, 2711, 10240, 10300};
+      storage.assign(kLengths[pick % (sizeof kLengths / sizeof kLengths[0])],
+                     static_cast<char>(byte() | 1));
+      return storage.c_str();
+    }
+    storage.clear();
+    const std::size_t length = pick % 40;
+    for (std::size_t i = 0; i < length && !empty(); ++i) {
+      const char c = static_cast<char>(byte());
+      if (c != '\0') storage.push_back(c);
+    }
+    return storage.c_str();
+  }
+  std::string bytes(std::size_t most) {
+    std::string out;
+    const std::size_t length = byte() % (most + 1);
+    for (std::size_t i = 0; i < length; ++i) out.push_back(static_cast<char>(byte()));
+    return out;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t used_ = 0;
+};
+
+// ChangeCopies as the header describes it, on the file's content: the new content, or the
+// failure code (with the content then unchanged).
+int reference_patch(const std::string& before, int copies, std::string* after) {
+  if (before.compare(0, 4, "#BD#") != 0 || before.size() < 4) return -1100;
+  if (before.size() < 8 || before.compare(4, 4, "#CP#") != 0) return -1101;
+  std::size_t digits = 8;
+  while (digits < before.size() && before[digits] >= '0' && before[digits] <= '9') ++digits;
+  *after = before.substr(0, 8) + std::to_string(copies) + before.substr(digits);
+  return 0;
+}
+
+// A fuzzed print file: mostly with the two tags, so that the patch itself is reached.
+std::string print_file_content(Input& in) {
+  const std::uint8_t shape = in.byte();
+  std::string head;
+  if (shape % 4 != 0) head = "#BD##CP#";
+  if (shape % 8 == 1) head = "#BD##CP";
+  if (shape % 8 == 5) head = "#BD#";
+  std::string digits(in.byte() % 12, '7');
+  std::string rest = in.bytes(64);
+  if (shape >= 250) rest.append(25000, 'x');  // across the copy's buffer
+  return head + digits + rest;
+}
+
+class Session {
+ public:
+  explicit Session(const std::string& dir) : dir_(dir), scope_(fake_.platform()) {
+    fake_.files().set_current_directory(dir_);
+    fake_.text().add_device("VELNOR M-4200");
+  }
+
+  void step(Input& in) {
+    std::string a, b, c;
+    const std::uint8_t op = in.byte();
+    switch (op % 44) {
+      case 0:
+        OpenPort(in.byte() < 16 ? in.text(a) : FakeSpooler::kPrinterName);
+        break;
+      case 1:
+        ClosePort();
+        break;
+      case 2:
+        VLN_OpenPrinter(in.byte() < 32 ? in.text(a) : FakeSpooler::kPrinterName);
+        break;
+      case 3:
+        VLN_ClosePrinter();
+        break;
+      case 4:
+        VLN_ClearBuffer();
+        break;
+      case 5:
+        submitted(VLN_WritePrinter());
+        break;
+      case 6:
+        submitted(VLN_PrintLabel(in.unsigned_number(), in.unsigned_number()));
+        break;
+      case 7:
+        VLN_PrintLabelAuto(in.unsigned_number(), in.unsigned_number());
+        break;
+      case 8: {
+        const std::string data = in.bytes(255);
+        const int length = in.byte() < 200 ? static_cast<int>(data.size()) : in.number();
+        // The length may exceed the data only where the call refuses it before reading.
+        const bool readable = length <= static_cast<int>(data.size()) || length > 10240;
+        if (readable) Pulse(in.byte() < 8 ? nullptr : data.data(), length, in.number());
+        break;
+      }
+      case 9: {
+        const std::uint8_t which = in.byte();
+        const std::string path = which < 64    ? dir_ + "/send.bin"
+                                 : which < 128 ? dir_ + "/velnortemp.prn"
+                                 : which < 160 ? dir_ + "/missing"
+                                               : std::string();
+        write_all(dir_ + "/send.bin", in.bytes(200));
+        OurSendFile(path.empty() ? nullptr : path.c_str(), in.number());
+        break;
+      }
+      case 10:
+        SetPCComPort(in.unsigned_number(), in.number());
+        break;
+      case 11:
+        VLN_DrawText(in.number(), in.number(), in.number(), in.character(), in.number(),
+                     in.number(), in.character(), in.text(a));
+        break;
+      case 12:
+        VLN_DrawBarcode(in.number(), in.number(), in.number(), in.text(a), in.number(), in.number(),
+                        in.number(), in.character(), in.text(b));
+        break;
+      case 13:
+        VLN_DrawBar2D_Pdf417(in.number(), in.number(), in.number(), in.number(), in.number(),
+                             in.number(), in.number(), in.number(), in.number(), in.number(),
+                             in.number(), in.number(), in.text(a));
+        break;
+      case 14:
+        VLN_DrawLineXor(in.number(), in.number(), in.number(), in.number());
+        break;
+      case 15:
+        VLN_DrawLineOr(in.number(), in.number(), in.number(), in.number());
+        break;
+      case 16:
+        VLN_DrawDiagonal(in.number(), in.number(), in.number(), in.number(), in.number());
+        break;
+      case 17:
+        VLN_DrawWhiteLine(in.number(), in.number(), in.number(), in.number());
+        break;
+      case 18:
+        VLN_DrawRectangle(in.number(), in.number(), in.number(), in.number(), in.number());
+        break;
+      case 19: {
+        // The call reads width * height bytes when the product is positive.
+        const int width = static_cast<std::int8_t>(in.byte());
+        const int height = static_cast<std::int8_t>(in.byte()) * (in.byte() < 16 ? 300 : 1);
+        const long long count = static_cast<long long>(width) * height;
+        std::vector<char> data(count > 0 ? static_cast<std::size_t>(count) : 1, 'b');
+        VLN_DrawBinGraphics(in.number(), in.number(), width, height,
+                            in.byte() < 8 ? nullptr : data.data());
+        break;
+      }
+      case 20:
+        VLN_SetLabelHeight(in.unsigned_number(), in.unsigned_number());
+        break;
+      case 21:
+        VLN_SetLabelWidth(in.number());
+        break;
+      case 22:
+        VLN_SetCoordinateOrigin(in.number(), in.number());
+        break;
+      case 23:
+        VLN_SetPrintSpeed(in.number());
+        break;
+      case 24:
+        VLN_SetDarkness(in.number());
+        break;
+      case 25:
+        VLN_SetDirection(in.character());
+        break;
+      case 26:
+        VLN_SetPrinterState(in.character());
+        break;
+      case 27: {
+        switch (in.byte() % 8) {
+          case 0:
+            VLN_EnableFlASH();
+            break;
+          case 1:
+            VLN_DisableFLASH();
+            break;
+          case 2:
+            VLN_EnableBackFeed(in.number());
+            break;
+          case 3:
+            VLN_DisableBackFeed();
+            break;
+          case 4:
+            VLN_EnableErrorReport();
+            break;
+          case 5:
+            VLN_DisableErrorReport();
+            break;
+          case 6:
+            VLN_CutPage(in.unsigned_number());
+            break;
+          default:
+            VLN_CutPageTmp(in.unsigned_number());
+            break;
+        }
+        break;
+      }
+      case 28: {
+        switch (in.byte() % 7) {
+          case 0:
+            VLN_PrintConfigunation();
+            break;
+          case 1:
+            VLN_Download();
+            break;
+          case 2:
+            VLN_Reset();
+            break;
+          case 3:
+            VLN_FeedBack();
+            break;
+          case 4:
+            VLN_SoftFontList();
+            break;
+          case 5:
+            VLN_SoftFontDel(in.character());
+            break;
+          default:
+            VLN_GetInfo();
+            break;
+        }
+        break;
+      }
+      case 29:
+        VLN_FormDownload(in.text(a));
+        break;
+      case 30:
+        VLN_FormEnd();
+        break;
+      case 31:
+        VLN_FormList();
+        break;
+      case 32:
+        VLN_FormDel(in.text(a));
+        break;
+      case 33:
+        VLN_ExecForm(in.text(a));
+        break;
+      case 34:
+        VLN_DefineCounter(in.number(), in.number(), in.character(), in.text(a), in.text(b));
+        break;
+      case 35:
+        VLN_DefineVariable(in.unsigned_number(), in.unsigned_number(), in.character(), in.text(a));
+        break;
+      case 36:
+        VLN_DrawPcxGraphics(in.number(), in.number(), in.text(a));
+        break;
+      case 37:
+        VLN_PcxGraphicsList();
+        break;
+      case 38:
+        VLN_PcxGraphicsDel(in.text(a));
+        break;
+      case 39: {
+        const std::string path = dir_ + "/graphic.pcx";
+        write_all(path, in.bytes(255));
+        if (in.byte() % 2 == 0) {
+          VLN_PcxGraphicsDownload(in.text(a), in.byte() < 16 ? nullptr : path.c_str());
+        } else {
+          VLN_PrintPCX(in.number(), in.number(), in.byte() < 16 ? nullptr : path.c_str());
+        }
+        break;
+      }
+      case 40: {
+        // Small extents keep the bitmaps small; the checks on sizes still see the edges.
+        fake_.text().set_extent(in.byte() % 100, in.byte() % 60);
+        VLN_DrawTextTrueTypeW(in.number(), in.number(), in.number(), in.number(), in.text(a),
+                              in.number(), in.number(), in.unsigned_number(), in.unsigned_number(),
+                              in.unsigned_number(), in.text(b), in.text(c));
+        break;
+      }
+      case 41:
+        change_copies(in);
+        break;
+      case 42: {
+        // One platform call from now fails; the rest of the input runs on with it armed.
+        fake_.faults().fail_nth(in.byte() % 24 + 1);
+        faults_armed_ = true;
+        break;
+      }
+      default:
+        GetErrState();
+        break;
+    }
+  }
+
+  // Closes everything and checks that nothing stays open.
+  void finish() {
+    fake_.faults().clear();
+    ClosePort();
+    check(fake_.files().open_handles() == 0, "a file is left open");
+    // A printer whose closing was refused stays open: the spooler kept it, not the library.
+    bool close_refused = false;
+    for (const std::string& call : fake_.faults().log()) {
+      close_refused |= call == "close_printer!";
+    }
+    check(close_refused || fake_.spooler().open_printers() == 0, "a printer is left open");
+    check(fake_.spooler().documents_in_progress() == 0, "a document is left started");
+    check(fake_.memory().live_blocks() == 0, "an allocation is left");
+    check(fake_.text().live_objects() == 0, "a GDI object is left");
+  }
+
+ private:
+  // After a print call: a success handed over exactly the spool file, as one more document.
+  void submitted(int result) {
+    const std::vector<Document>& documents = fake_.spooler().documents();
+    if (result == 0) {
+      check(documents.size() == documents_seen_ + 1, "a success submitted no document");
+      check(documents.back().bytes == read_all(dir_ + "/velnortemp.prn"),
+            "the printer did not get the spool file's bytes");
+      check(documents.back().state == Document::State::kEnded, "a success left a document open");
+    }
+    documents_seen_ = documents.size();
+  }
+
+  void change_copies(Input& in) {
+    const std::string path = dir_ + "/label.prn";
+    const std::string before = print_file_content(in);
+    write_all(path, before);
+    const int copies = in.number();
+    const int result = ChangeCopies(path.c_str(), copies);
+    const std::string now = read_all(path);
+    std::string patched;
+    const int expected = reference_patch(before, copies, &patched);
+    if (result == 0) {
+      check(expected == 0 && now == patched, "the patched file is not the reference patch");
+    } else {
+      check(now == before, "a failed patch changed the print file");
+      if (!faults_armed_ && result != -1099) {
+        check(result == expected, "ChangeCopies returned another code than the reference");
+      }
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      const bool temporary = name.size() > 6 && name.compare(0, 6, "PrnTmp") == 0;
+      // A temporary stays only when removing it was the injected failure.
+      if (temporary && !faults_armed_) check(false, "a temporary was left behind");
+      if (temporary) std::filesystem::remove(entry.path());
+    }
+  }
+
+  std::string dir_;
+  FakePlatform fake_;
+  velnor::platform::ScopedPlatform scope_;
+  std::size_t documents_seen_ = 0;
+  bool faults_armed_ = false;
+};
+
+// The fuzzer's directory, removed when the process exits (kept in a plain array, which no
+// destructor takes away before the exit handler runs).
+char fuzz_dir[] = "/tmp/velnor-fuzz-XXXXXX";
+
+void make_fuzz_directory() {
+  check(::mkdtemp(fuzz_dir) != nullptr, "no directory for the fuzzer");
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(fuzz_dir, ignored);
+  });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool made = (make_fuzz_directory(), true);
+  static_cast<void>(made);
+  const std::string dir = fuzz_dir;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::filesystem::remove_all(entry.path());
+  }
+  Input in(data, size);
+  {
+    Session session(dir);
+    for (int steps = 0; steps < 64 && !in.empty(); ++steps) session.step(in);
+    session.finish();
+  }
+  return 0;
+}
