@@ -66,6 +66,10 @@ VLN_API int VLN_CALL GetErrState(void);
  * parse cannot be opened. An absolute path ("/dev/usb/lp0", "/dev/ttyUSB0") is a device printer,
  * opened here and written raw. Any other name is a queue of the CUPS server libcups is
  * configured for (CUPS_SERVER, client.conf), which must know it; each document is one raw job.
+ * Each CUPS call has one bound over all of the server's requests, 30 s unless the environment
+ * variable VELNOR_CUPS_TIMEOUT gives another (whole seconds, 1 to 3600): the lookup here, and
+ * each submission from its start to its end (a server that stops answering fails it with the
+ * code of the step it reached), plus up to 2 s to cancel a job the failure left behind.
  * Returns 0; -4000 a printer is already open (box 1); -1019 / -1021 the first / second buffer
  * cannot be allocated (ClosePort then runs: -1 is stored); -2992 the printer cannot be opened
  * (boxes 3 and 2; a null name is such a printer). Buffers left by an earlier -2992, or after

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/posix/destination.h"
 
@@ -17,11 +20,23 @@ using Clock = std::chrono::steady_clock;
 
 // One bound per call over all of its requests: the opening's lookup, or one document from its
 // start to its end. libcups's own bound applies to each wait and adds up over the retries.
-constexpr auto kCallBound = std::chrono::seconds(30);
+// VELNOR_CUPS_TIMEOUT (whole seconds, 1 to 3600) gives another.
+constexpr long kDefaultCallSeconds = 30;
+constexpr long kMaxCallSeconds = 3600;
 // How often a blocked wait comes back to look at the deadline.
 constexpr double kWaitSliceSeconds = 1.0;
 // A job left behind by a failed document is cancelled within this, even past the deadline.
 constexpr auto kCancelBound = std::chrono::seconds(2);
+
+Clock::duration call_bound() {
+  long seconds = kDefaultCallSeconds;
+  if (const char* text = std::getenv("VELNOR_CUPS_TIMEOUT")) {
+    char* end = nullptr;
+    const long given = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && given >= 1 && given <= kMaxCallSeconds) seconds = given;
+  }
+  return std::chrono::seconds(seconds);
+}
 
 class Deadline {
  public:
@@ -54,6 +69,24 @@ http_t* connect_to_server(Deadline* deadline) {
   return http;
 }
 
+// One small request about the queue over http, bound by its deadline. cupsGetNamedDest retries a
+// failed lookup over libcups's default connection, which no deadline of ours reaches: after a
+// server that did not answer this in time, it is not asked.
+bool answered_in_time(http_t* http, const char* name, const Deadline& deadline) {
+  const std::string queue(name, std::strcspn(name, "/"));  // an instance is the queue's
+  char uri[HTTP_MAX_URI];
+  if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                       "/printers/%s", queue.c_str()) != HTTP_URI_STATUS_OK) {
+    return true;  // nothing to ask: the lookup decides
+  }
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "printer-name");
+  ippDelete(cupsDoRequest(http, request, "/"));  // takes the request
+  return !deadline.passed();
+}
+
 bool succeeded(ipp_status_t status) { return status <= IPP_STATUS_OK_EVENTS_COMPLETE; }
 
 class CupsQueue : public Destination {
@@ -67,7 +100,7 @@ class CupsQueue : public Destination {
 
   bool start_doc(const DocInfo& doc) override {
     if (http_ != nullptr) return false;
-    deadline_.start(kCallBound);
+    deadline_.start(call_bound());
     http_ = connect_to_server(&deadline_);
     if (http_ == nullptr) return false;
     if (info_ == nullptr) info_ = cupsCopyDestInfo(http_, dest_);
@@ -147,9 +180,13 @@ class CupsQueue : public Destination {
 std::unique_ptr<Destination> open_cups_queue(const char* name) {
   if (name[0] == '\0') return nullptr;  // libcups would take the empty name as the default
   Deadline deadline;
-  deadline.start(kCallBound);
+  deadline.start(call_bound());
   http_t* http = connect_to_server(&deadline);
   if (http == nullptr) return nullptr;
+  if (!answered_in_time(http, name, deadline)) {
+    httpClose(http);
+    return nullptr;
+  }
   cups_dest_t* dest = cupsGetNamedDest(http, name, nullptr);
   // Without the attributes now, the first document fetches them.
   cups_dinfo_t* info = dest != nullptr ? cupsCopyDestInfo(http, dest) : nullptr;
