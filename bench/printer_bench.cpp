@@ -3,6 +3,7 @@
 // loop), and through the queue of a private CUPS daemon that feeds a loopback listener.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <cups/cups.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,9 +13,9 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/port_fixture.h"
 #include "support/posix/cups_daemon.h"
 #include "support/posix/loopback_printer.h"
-#include "support/port_fixture.h"
 #include "support/posix/real_port_fixture.h"
 #include "velnor.h"
 
@@ -57,8 +58,7 @@ void bare_send(int port, const std::string& bytes, bool wait_for_close) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
-  if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) !=
-      static_cast<ssize_t>(bytes.size())) {
+  if (::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
     std::abort();
   }
   if (wait_for_close) {
@@ -116,9 +116,50 @@ void BM_SocketPrinterAgainstBareLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_SocketPrinterAgainstBareLoop)->Unit(benchmark::kMicrosecond);
 
-// One iteration is a batch of labels, timed from the first submission until the listener has
-// received the last one.
-void BM_CupsQueue(benchmark::State& state) {
+// The CUPS floor: the bare libcups job calls for one document, with the queue's attributes
+// fetched once, as the library does: a connection of its own, Create-Job, Send-Document with
+// the bytes, the response, close.
+class BareCupsJob {
+ public:
+  explicit BareCupsJob(const char* queue) {
+    http_t* http = connect();
+    dest_ = cupsGetNamedDest(http, queue, nullptr);
+    if (dest_ != nullptr) info_ = cupsCopyDestInfo(http, dest_);
+    httpClose(http);
+  }
+  ~BareCupsJob() {
+    if (info_ != nullptr) cupsFreeDestInfo(info_);
+    cupsFreeDests(1, dest_);
+  }
+  bool ready() const { return info_ != nullptr; }
+
+  bool submit(const std::string& bytes) {
+    http_t* http = connect();
+    if (http == nullptr) return false;
+    int job = 0;
+    const bool sent =
+        cupsCreateDestJob(http, dest_, info_, &job, "My PrintJob", dest_->num_options,
+                          dest_->options) <= IPP_STATUS_OK_EVENTS_COMPLETE &&
+        cupsStartDestDocument(http, dest_, info_, job, "My PrintJob", CUPS_FORMAT_RAW, 0, nullptr,
+                              1) == HTTP_STATUS_CONTINUE &&
+        cupsWriteRequestData(http, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE &&
+        cupsFinishDestDocument(http, dest_, info_) <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    httpClose(http);
+    return sent;
+  }
+
+ private:
+  static http_t* connect() {
+    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
+                        nullptr);
+  }
+  cups_dest_t* dest_ = nullptr;
+  cups_dinfo_t* info_ = nullptr;
+};
+
+// One iteration is a batch of labels through the library and the same batch through the floor,
+// each timed as the host is held (the submissions), then until the listener has them all.
+void BM_CupsQueueAgainstBareCalls(benchmark::State& state) {
   constexpr int kBatch = 50;
   velnor::testing::CupsDaemon daemon;
   std::string why;
@@ -132,30 +173,54 @@ void BM_CupsQueue(benchmark::State& state) {
     state.SkipWithError("cannot set up the queue");
     return;
   }
+  BareCupsJob floor("bench");
+  if (!floor.ready()) {
+    state.SkipWithError("the floor cannot reach the queue");
+    return;
+  }
+  const std::string label = "N\r\n" + kLabelBody;
   std::size_t sent = 0;
-  double submit_seconds = 0;
+  double library_seconds = 0;
+  double floor_seconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     for (int i = 0; i < kBatch; ++i) {
-      if (velnor::testing::submit_label(directory.spool_path(), kLabelBody) != 0) {
+      if (velnor::testing::submit_label(directory.spool_path(), kLabelBody, false) != 0) {
+        state.SkipWithError("a label could not be spooled");
+        return;
+      }
+      const auto before = Clock::now();
+      if (VLN_WritePrinter() != 0) {
         state.SkipWithError("a label failed");
         return;
       }
+      library_seconds += std::chrono::duration<double>(Clock::now() - before).count();
     }
     const auto t1 = Clock::now();
-    sent += kBatch;
+    for (int i = 0; i < kBatch; ++i) {
+      if (!floor.submit(label)) {
+        state.SkipWithError("a floor job failed");
+        return;
+      }
+    }
+    floor_seconds += std::chrono::duration<double>(Clock::now() - t1).count();
+    sent += 2 * kBatch;
     if (!printer.wait_for(sent, std::chrono::seconds(60))) {
       state.SkipWithError("labels did not arrive");
       return;
     }
-    const auto t2 = Clock::now();
-    submit_seconds += std::chrono::duration<double>(t1 - t0).count();
-    state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(sent));
-  state.counters["submitted_labels/s"] = static_cast<double>(sent) / submit_seconds;
+  if (printer.byte_count() != sent * label.size()) state.SkipWithError("bytes went missing");
+  const double labels = static_cast<double>(sent / 2);
+  state.counters["submit/s"] = labels / library_seconds;
+  state.counters["floor/s"] = labels / floor_seconds;
+  state.counters["submit/floor"] = library_seconds / floor_seconds;
 }
-BENCHMARK(BM_CupsQueue)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CupsQueueAgainstBareCalls)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace
 
