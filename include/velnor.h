@@ -11,7 +11,36 @@
  *   value arrives as a very large one), char one 8-bit character by value, const char* a
  *   zero-terminated 8-bit text, const void* raw bytes whose count another argument gives.
  * - Every command function appends one line of the printer's command language to the spool file
- *   "velnortemp.prn" in the current directory; VLN_PrintLabel submits that file to the printer.
+ *   "velnortemp.prn" in the spool directory; VLN_PrintLabel submits that file to the printer.
+ * - Text is written byte for byte as the host passes it (double quotes and backslashes too, so
+ *   that a host that writes the printer's own escapes keeps them), with one exception: a text
+ *   argument that goes into a command line (text, barcode type and data, PDF417 data, counter
+ *   step and prompt, variable prompt, form and graphic names) is refused with its function's
+ *   check code when it holds a CR or LF byte, because a line end would end the command there and
+ *   let the rest of the text run as commands of its own (a name such as "x\"\r\nW999,1" would
+ *   print 999 labels). A form or graphic name is refused the same way when it holds a double
+ *   quote. Raw data (Pulse, OurSendFile, VLN_DrawBinGraphics, downloaded files) stays raw.
+ * - The spool directory is the directory that the environment variable VELNOR_SPOOL_DIR names,
+ *   else the current directory; the spool file and the temporary PCX file "velnor.pcx" of the
+ *   TrueType text path are made there. Its path with "velnortemp.prn" must fit in 259 bytes.
+ * - One label at a time per spool directory, across processes: from VLN_ClearBuffer until the
+ *   label is submitted (VLN_WritePrinter, VLN_PrintLabel), the port is closed or the process
+ *   ends, the process holds the directory's lock (Linux: flock on the directory; Windows:
+ *   LockFileEx on the file "velnortemp.lck" beside the spool file, which stays). Another
+ *   process's VLN_ClearBuffer in that directory waits for it, up to VELNOR_SPOOL_WAIT_MS
+ *   milliseconds (0 to 9999999; 10000 when unset or not such a number). A holder that ends in
+ *   any way releases the lock; the library's own calls in one process never wait on themselves.
+ *   A process that forks shares its lock with the child until one of them lets it go.
+ * - Message boxes: four fixed boxes of opening and closing (MessageBoxA on Windows, a line on
+ *   stderr on Linux: "velnor: " the text, then its English rendering in parentheses). None is
+ *   shown when VELNOR_MESSAGE_BOXES is "off" (in any case), nor on Windows when the process's
+ *   window station is not visible (a service, a task in session 0 or without a desktop), where a
+ *   box would wait for ever. The results stay the same either way.
+ * - Failure lines: with VELNOR_LOG set to "stderr" or to a file to append to, every failing call
+ *   writes one line "velnor: FUNCTION: CODE" followed, where known, by ": " and the reason the
+ *   system gave (errno text and the address of a socket printer, the CUPS server's message,
+ *   GetLastError() text on Windows, the short count of a write). Unset or empty, nothing is
+ *   written. Logging never changes a result.
  * - One printer at a time, one thread at a time: the port state is process-wide and unlocked.
  */
 #ifndef VELNOR_H_
@@ -79,8 +108,10 @@ VLN_API int VLN_CALL OpenPort(const char* name);
 
 /*
  * Stores -1, releases the buffers, closes a spool file that is still open and deletes it,
- * closes the printer (box 4 when the spooler refuses, as it does when none is open) and marks
- * the port closed. Safe to call in any state.
+ * lets the spool directory's lock go, closes the printer (box 4 when the spooler refuses, as it
+ * does when none is open) and marks the port closed. Safe to call in any state. The spool file
+ * is deleted only when this process holds the directory's lock or gets it without waiting: a
+ * file that another process is writing its label into is left to it.
  */
 VLN_API void VLN_CALL ClosePort(void);
 
@@ -98,10 +129,12 @@ VLN_API int VLN_CALL VLN_ClosePrinter(void);
 /* ---- Spool file and submission --------------------------------------------------------------- */
 
 /*
- * Starts a new spool file holding "N\r\n" (an earlier one still open is closed first).
- * Returns 0; -3201 port not open; -2899 the spool file cannot be created, also when the current
- * directory is too long for the 260-byte spool path (stored); -3047 "N\r\n" cannot be written
- * (stored).
+ * Takes the spool directory's lock (waiting for another process's label, see the conventions)
+ * and starts a new spool file holding "N\r\n" (an earlier one still open is closed first).
+ * Returns 0; -3201 port not open; -2899 the spool file cannot be created, also when the spool
+ * directory is too long for the 260-byte spool path, does not exist, or another process kept
+ * its lock for the whole wait (stored; the lock is not held afterwards); -3047 "N\r\n" cannot
+ * be written (stored; the label keeps the lock).
  */
 VLN_API int VLN_CALL VLN_ClearBuffer(void);
 
@@ -110,7 +143,10 @@ VLN_API int VLN_CALL VLN_ClearBuffer(void);
  * page. Returns 0; -2891 no memory for the job (ClosePort runs: -1 is stored); -2893 no printer
  * open; -2894 the spooler refused to end the document; -2895 the spooler refused the bytes (the
  * document is aborted); -2896 the spooler refused to start the document; -2897 the spool file
- * cannot be opened or read back whole (stored; nothing is submitted).
+ * cannot be opened or read back whole (stored; nothing is submitted). The spool directory's lock
+ * is let go on every path. Called again without a new VLN_ClearBuffer it takes the lock for the
+ * read and submits the file again only while the file still holds the label this process
+ * submitted last; once another process's label replaced it, -2897 (stored), nothing submitted.
  */
 VLN_API int VLN_CALL VLN_WritePrinter(void);
 
@@ -153,7 +189,8 @@ VLN_API int VLN_CALL SetPCComPort(unsigned baud, int flow);
  * reverse) for the numeric fonts, given as the byte values 1 to 5, and the same with the font
  * letter for "A".."Z" and "a"; then text as "\"text\"\r\n".
  * Returns 0; -3215 port not open; -3003 rotation not 0..3, font refused, a multiplier outside
- * 1..24, reverse not "N"/"R", text null or longer than 95 bytes (stored, nothing appended);
+ * 1..24, reverse not "N"/"R", text null, longer than 95 bytes or holding a CR or LF (stored,
+ * nothing appended);
  * -3002 the append failed (stored).
  */
 VLN_API int VLN_CALL VLN_DrawText(int x, int y, int rotation, char font, int horizontal,
@@ -164,7 +201,8 @@ VLN_API int VLN_CALL VLN_DrawText(int x, int y, int rotation, char font, int hor
  * readable) then data as "\"data\"\r\n".
  * Returns 0; -3208 port not open; -3009 rotation not 0..3, readable not "N"/"B", data null or
  * longer than 95 bytes, type null, or a type so long that the line would not fit the 10240-byte
- * work buffer (stored, nothing appended); -3008 the append failed (stored).
+ * work buffer, type or data holding a CR or LF (stored, nothing appended); -3008 the append
+ * failed (stored).
  */
 VLN_API int VLN_CALL VLN_DrawBarcode(int x, int y, int rotation, const char* type, int narrow,
                                      int wide, int height, char readable, const char* data);
@@ -173,8 +211,8 @@ VLN_API int VLN_CALL VLN_DrawBarcode(int x, int y, int rotation, const char* typ
  * A PDF417 symbol: "b%d,%d,P,%d,%d,s%d,c%d,x%d,y%d,r%d,l%d,t%d,o%d,\"" then data unchanged,
  * then "\"\r\n". Runs without a not-open test: it appends whenever the work buffer exists.
  * Returns 0; -3250 compression or truncation not 0/1, orientation not 0..3, module width or
- * level outside 0..8, module height outside 4..99, data null or longer than 2710 bytes (stored,
- * nothing appended); -3008 the append failed (stored), as it does without an open spool file;
+ * level outside 0..8, module height outside 4..99, data null, longer than 2710 bytes or holding a
+ * CR or LF (stored, nothing appended); -3008 the append failed (stored), as it does without an open spool file;
  * -3250, not stored, when no work buffer exists (before OpenPort, after ClosePort): nothing is
  * formatted or appended and the last-error cell keeps its value, as with a not-open code.
  */
@@ -285,8 +323,8 @@ VLN_API int VLN_CALL VLN_PrintLabelAuto(unsigned number, unsigned copies);
 /* ---- Forms, counters and variables ----------------------------------------------------------- */
 
 /*
- * The form commands work on a copy of the name; a name is 1..16 bytes (a null name is refused
- * like the empty one). Each returns 0, its not-open code (not stored), or a stored code with
+ * The form commands work on a copy of the name; a name is 1..16 bytes without a CR, LF or double
+ * quote (a null name is refused like the empty one). Each returns 0, its not-open code (not stored), or a stored code with
  * nothing appended: no memory for the copy, the name refused, or the append failed.
  */
 /* "FS\"%s\"\r\n". -3224; -3025 no memory; -3026 name refused; -3027 append failed. */
@@ -303,14 +341,16 @@ VLN_API int VLN_CALL VLN_ExecForm(const char* name);
  * "C%d,%d,%c,%s,%s\r\n": number, digits, justification, step as "step\r\n", prompt as
  * "\"prompt\"\r\n". Returns 0; -3202 port not open; -3011 number outside 0..9, digits outside
  * 1..40, justification not "L"/"C"/"R"/"N", step null or longer than 97 bytes, prompt null or
- * longer than 95 bytes (stored, nothing appended); -3010 append failed (stored).
+ * longer than 95 bytes, step or prompt holding a CR or LF (stored, nothing appended); -3010
+ * append failed (stored).
  */
 VLN_API int VLN_CALL VLN_DefineCounter(int number, int digits, char justification,
                                        const char* step, const char* prompt);
 /*
  * "V%d,%d,%c\r\n" then "\"prompt\"\r\n" in the same append. Returns 0; -3203 port not open;
  * -3064 variable above 99, length outside 1..99 (unsigned), justification not "L"/"C"/"R"/"N";
- * -3063 prompt null or longer than 95 bytes (both stored, nothing appended); -3062 append failed.
+ * -3063 prompt null, longer than 95 bytes or holding a CR or LF (both stored, nothing appended);
+ * -3062 append failed.
  */
 VLN_API int VLN_CALL VLN_DefineVariable(unsigned variable, unsigned length, char justification,
                                         const char* prompt);
@@ -319,7 +359,8 @@ VLN_API int VLN_CALL VLN_DefineVariable(unsigned variable, unsigned length, char
 
 /*
  * The printer keeps graphics under names of 1 to 16 bytes, written between double quotes as
- * given. A null name is the empty name. Every code but the not-open code is stored.
+ * given; a name holding a CR, LF or double quote is refused like one of a wrong length. A null
+ * name is the empty name. Every code but the not-open code is stored.
  */
 
 /*
@@ -381,7 +422,9 @@ VLN_API int VLN_CALL VLN_PrintPCX(int x, int y, const char* path);
  * (a failed placement leaves its own code in the cell, the result stays 0); -3216 port not open
  * (not stored); -3081 neither printer device can be opened (stored); -3082 no memory for the
  * pixel buffer (stored); a code of the image transfer or of VLN_PcxGraphicsDownload when writing
- * or downloading the image fails (stored, nothing placed).
+ * or downloading the image fails (stored, nothing placed), among them -3078 when the temporary
+ * PCX file cannot be made in the spool directory, which happens only under the directory's lock
+ * (taken for the call when no label holds it).
  * Returns 0, stores nothing and appends nothing when there is nothing to draw or the device
  * cannot draw it: an empty or null text, an extent of 0 in either direction, a measurement that
  * fails, a bitmap the device cannot create (also a side beyond 32767 pixels), or no memory

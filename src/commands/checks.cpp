@@ -35,7 +35,9 @@ bool is_pdf417_flag(int flag) { return flag == 0 || flag == 1; }
 bool is_pdf417_module_height(int height) { return height >= 4 && height <= 99; }
 
 bool is_pdf417_data(const char* data) {
-  return data != nullptr && std::strlen(data) <= kMaxPdf417Data;
+  return data != nullptr && std::strlen(data) <= kMaxPdf417Data && !has_line_end(data);
 }
+
+bool has_line_end(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
 
 }  // namespace velnor::commands

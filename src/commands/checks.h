@@ -25,7 +25,11 @@ bool is_capital(char letter);               // "A" to "Z"
 bool is_pdf417_level(int level);           // 0 to 8 (level and module width)
 bool is_pdf417_flag(int flag);             // exactly 0 or 1
 bool is_pdf417_module_height(int height);  // 4 to 99
-bool is_pdf417_data(const char* data);     // not null, at most 2710 bytes
+bool is_pdf417_data(const char* data);     // not null, at most 2710 bytes, no line end
+
+// True when text holds a CR or LF byte: such text would end the command line early and start
+// another command of its own, so no text that goes into a command line may hold one.
+bool has_line_end(const char* text);
 
 constexpr unsigned kMaxPdf417Data = 2710;
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "commands/checks.h"
+
 namespace velnor::commands {
 namespace {
 
@@ -9,7 +11,8 @@ namespace {
 const char* field(const char* text, std::size_t limit, const char* before, FieldBuffer& buffer) {
   if (text == nullptr) return nullptr;
   const std::size_t length = std::strlen(text);
-  if (length > limit) return nullptr;
+  // A line end in the text would let it end the command and start one of its own.
+  if (length > limit || has_line_end(text)) return nullptr;
   std::memset(buffer, 0, kFieldSize);
   char* out = buffer;
   const std::size_t lead = std::strlen(before);

@@ -14,12 +14,12 @@ constexpr std::size_t kMaxPlainText = 97;
 using FieldBuffer = char[kFieldSize];
 
 // The quoted field of text in buffer (a double quote, the text unescaped, a double quote, CR LF,
-// a zero byte), returned as buffer; null for a null text or one longer than 95 bytes, which
-// leaves buffer untouched.
+// a zero byte), returned as buffer; null for a null text, one longer than 95 bytes or one that
+// holds a line end, which leaves buffer untouched.
 const char* quoted_field(const char* text, FieldBuffer& buffer);
 
-// The plain field of text (the text, CR LF, a zero byte); null for a null text or one longer
-// than 97 bytes.
+// The plain field of text (the text, CR LF, a zero byte); null for a null text, one longer than
+// 97 bytes or one that holds a line end.
 const char* plain_field(const char* text, FieldBuffer& buffer);
 
 }  // namespace velnor::commands

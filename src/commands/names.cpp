@@ -9,7 +9,7 @@ namespace velnor::commands {
 bool is_valid_name(const char* name) {
   if (name == nullptr) return false;
   const std::size_t length = std::strlen(name);
-  return length >= 1 && length <= kMaxNameLength;
+  return length >= 1 && length <= kMaxNameLength && std::strpbrk(name, "\r\n\"") == nullptr;
 }
 
 ScratchName::ScratchName(const char* name) {

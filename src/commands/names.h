@@ -9,7 +9,8 @@ namespace velnor::commands {
 
 constexpr std::size_t kMaxNameLength = 16;
 
-// True for a name of 1 to 16 bytes; false for null, empty or longer names.
+// True for a name of 1 to 16 bytes without a CR, LF or double quote (which would end the name's
+// quotes or its command line); false for null, empty or longer names.
 bool is_valid_name(const char* name);
 
 // A copy of a name in memory from the platform's allocator, released when the scope ends.

@@ -43,7 +43,9 @@ VLN_API int VLN_CALL VLN_DrawBarcode(int x, int y, int rotation, const char* typ
     }
     FieldBuffer buffer;
     const char* field = commands::quoted_field(data, buffer);
-    if (type == nullptr || field == nullptr) return command.refuse(-3009);
+    if (type == nullptr || commands::has_line_end(type) || field == nullptr) {
+      return command.refuse(-3009);
+    }
     const Outcome line = command.format("B%d,%d,%d,%s,%d,%d,%d,%c,%s", x, y, rotation, type, narrow,
                                         wide, height, readable, field);
     // The type is unbounded: a line that would not fit the work buffer is refused like bad data.

@@ -187,6 +187,7 @@ class TextDevice {
 struct MessageText {
   const char* gbk;
   const char* utf8;
+  const char* english;  // a plain rendering, shown beside the UTF-8 text where there is room
 };
 
 class MessageBoxes {
@@ -206,6 +207,41 @@ class Memory {
   virtual void release(void* block) = 0;
 };
 
+// ---- The process around the library: its environment, the spool lock between processes,
+// whether anyone can see a message box, and where failure lines go. Kept as a block of its own.
+
+// A held spool lock; kNoLock is none.
+using LockHandle = std::intptr_t;
+constexpr LockHandle kNoLock = -1;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // getenv: the variable's value, or null when it is unset. Valid until the environment changes.
+  virtual const char* environment(const char* name) = 0;
+
+  // Takes the exclusive lock of the spool directory directory (an existing directory, no
+  // trailing separator), waiting up to wait_ms milliseconds while another process holds it.
+  // The lock is cooperative, lasts until unlock_directory or the end of the holding process
+  // however it ends, and does not depend on the files in the directory. Not reentrant: a second
+  // call for a directory this process holds waits like any other. Returns kNoLock when the
+  // directory cannot be locked or the wait ran out; then *timed_out says which.
+  virtual LockHandle lock_directory(const char* directory, std::uint32_t wait_ms,
+                                    bool* timed_out) = 0;
+  // Releases a lock that lock_directory returned.
+  virtual void unlock_directory(LockHandle lock) = 0;
+
+  // Whether a message box would reach a user: false in a service or a task whose window station
+  // is not visible, where MessageBoxA would wait for ever.
+  virtual bool boxes_reach_a_user() = 0;
+
+  // Writes one line (line holds no line end) to the standard error stream when target is
+  // "stderr", else appends it to the file at target, which is created when missing. A failure
+  // is not reported.
+  virtual void write_log_line(const char* target, const char* line) = 0;
+};
+
 struct Platform {
   Files& files;
   Spooler& spooler;
@@ -213,6 +249,7 @@ struct Platform {
   SerialLine& serial;
   MessageBoxes& boxes;
   Memory& memory;
+  Host& host;
 };
 
 // The platform in force: the one a ScopedPlatform installed, else the build's default.

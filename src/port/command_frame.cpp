@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "platform/failure_reason.h"
 #include "port/command_format.h"
+#include "port/failure_log.h"
 #include "port/transport_codes.h"
 
 namespace velnor::port {
@@ -30,6 +32,8 @@ Outcome CommandText::add(const char* text) {
 std::size_t CommandText::length() const { return std::strlen(buffer_); }
 
 bool begin_command_without_open_test() {
+  // Each command starts with no reason noted, so that a line never tells an earlier call's.
+  platform::clear_failure_reason();
   PortState& port = state();
   if (port.work == nullptr) return false;
   port.pending = 0;
@@ -37,7 +41,16 @@ bool begin_command_without_open_test() {
   return true;
 }
 
-bool begin_command() { return !not_open() && begin_command_without_open_test(); }
+bool begin_command() {
+  platform::clear_failure_reason();
+  return !not_open() && begin_command_without_open_test();
+}
+
+int not_open_result(int not_open_code, const char* function) {
+  platform::note_failure_reason("the port is not open");
+  log_failure(function, not_open_code);
+  return not_open_code;
+}
 
 int append_bytes(const void* data, std::uint32_t count) {
   PortState& port = state();
@@ -48,19 +61,20 @@ int append_bytes(const void* data, std::uint32_t count) {
   return append();
 }
 
-int finish_command(const Outcome& outcome, int append_failure_code) {
+int finish_command(const Outcome& outcome, int append_failure_code, const char* function) {
   PortState& port = state();
   if (outcome.refused()) {
-    store(outcome.code());
+    store(outcome.code(), function);
     return outcome.code();
   }
   if (outcome.is_too_long()) {
-    store(append_failure_code);
+    platform::note_failure_reason("the command does not fit the work buffer");
+    store(append_failure_code, function);
     return append_failure_code;
   }
   port.pending = static_cast<std::uint32_t>(std::strlen(port.work));
   if (append() < 0) {
-    store(append_failure_code);
+    store(append_failure_code, function);
     return append_failure_code;
   }
   return 0;

@@ -43,7 +43,8 @@ class CommandText {
 #if defined(__GNUC__)
   __attribute__((format(printf, 2, 3)))
 #endif
-  Outcome format(const char* format, ...);
+  Outcome
+  format(const char* format, ...);
 
   // Adds text, up to its terminating zero, behind the text already formatted.
   Outcome add(const char* text);
@@ -67,8 +68,12 @@ bool begin_command_without_open_test();
 
 // Ends a command with the body's outcome: stores and returns a refusal, or appends the text and
 // stores and returns append_failure_code when the append fails. A text too long for the buffer
-// is refused with append_failure_code.
-int finish_command(const Outcome& outcome, int append_failure_code);
+// is refused with append_failure_code. A failure is logged for function.
+int finish_command(const Outcome& outcome, int append_failure_code,
+                   const char* function = __builtin_FUNCTION());
+
+// Logs a not-open code for function and returns it.
+int not_open_result(int not_open_code, const char* function);
 
 // Copies count bytes (at most kBufferSize) to the start of the emptied work buffer and appends
 // them: for data whose zero bytes are content, which a command text cannot carry. 0 or -2898,
@@ -76,19 +81,21 @@ int finish_command(const Outcome& outcome, int append_failure_code);
 int append_bytes(const void* data, std::uint32_t count);
 
 template <typename Body>
-int run_command(int not_open_code, int append_failure_code, Body&& body) {
-  if (!begin_command()) return not_open_code;
+int run_command(int not_open_code, int append_failure_code, Body&& body,
+                const char* function = __builtin_FUNCTION()) {
+  if (!begin_command()) return not_open_result(not_open_code, function);
   CommandText text(state().work);
-  return finish_command(body(text), append_failure_code);
+  return finish_command(body(text), append_failure_code, function);
 }
 
 // The frame for a command that runs whatever the port handle holds, as long as the work buffer
 // exists; no_buffer_code is returned, unstored, when it does not.
 template <typename Body>
-int run_command_without_open_test(int no_buffer_code, int append_failure_code, Body&& body) {
-  if (!begin_command_without_open_test()) return no_buffer_code;
+int run_command_without_open_test(int no_buffer_code, int append_failure_code, Body&& body,
+                                  const char* function = __builtin_FUNCTION()) {
+  if (!begin_command_without_open_test()) return not_open_result(no_buffer_code, function);
   CommandText text(state().work);
-  return finish_command(body(text), append_failure_code);
+  return finish_command(body(text), append_failure_code, function);
 }
 
 }  // namespace velnor::port

@@ -1,5 +1,9 @@
 #include "port/port_state.h"
 
+#include <cstdio>
+
+#include "platform/failure_reason.h"
+#include "port/failure_log.h"
 #include "port/transport_codes.h"
 
 namespace velnor::port {
@@ -14,7 +18,10 @@ bool not_open() {
   return handle == 0 || handle == kNoPort;
 }
 
-void store(int code) { state().last_error = code; }
+void store(int code, const char* function) {
+  state().last_error = code;
+  if (code < 0) log_failure(function, code);
+}
 
 int append() {
   PortState& port = state();
@@ -22,7 +29,14 @@ int append() {
   std::uint32_t written = 0;
   // Only the count decides: a short or failed write is an append failure.
   platform::platform().files.write(port.spool_file, port.work, port.pending, &written);
-  return written == port.pending ? 0 : kSpoolWriteShort;
+  if (written == port.pending) return 0;
+  // The file system's own reason, when the backend noted one, stays; the count is added.
+  char reason[512];
+  std::snprintf(reason, sizeof reason, "%s", platform::failure_reason());
+  platform::note_failure_reason("%s%sspool file took %u of %u bytes", reason,
+                                reason[0] != '\0' ? "; " : "", static_cast<unsigned>(written),
+                                static_cast<unsigned>(port.pending));
+  return kSpoolWriteShort;
 }
 
 void close_spool_file() {

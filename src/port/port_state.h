@@ -23,6 +23,14 @@ struct PortState {
   char* second = nullptr;  // kBufferSize bytes, allocated with work
   std::uint32_t pending = 0;
   std::int32_t last_error = 0;
+  // The spool directory's lock between processes, held from VLN_ClearBuffer until the label is
+  // submitted or the port is closed, and the directory it locks.
+  platform::LockHandle spool_lock = platform::kNoLock;
+  char locked_directory[kPathSize] = {};
+  // The digest of the label last submitted, so that a repeated submission sends this
+  // process's label or nothing.
+  bool submitted = false;
+  std::uint64_t submitted_digest = 0;
 };
 
 PortState& state();
@@ -30,8 +38,8 @@ PortState& state();
 // True when the port handle is 0 or all ones.
 bool not_open();
 
-// Replaces the last-error cell.
-void store(int code);
+// Replaces the last-error cell; a failure (below 0) is logged for function as well.
+void store(int code, const char* function = __builtin_FUNCTION());
 
 // Writes the first `pending` bytes of the work buffer to the spool file in one write.
 // 0 when the file took them all (or pending is 0), -2898 otherwise. Stores nothing.

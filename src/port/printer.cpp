@@ -1,8 +1,12 @@
 // Opening and closing the printer: OpenPort, ClosePort, VLN_OpenPrinter, VLN_ClosePrinter.
 #include <cstring>
 
+#include "platform/failure_reason.h"
+#include "port/failure_log.h"
 #include "port/message_boxes.h"
+#include "port/paths.h"
 #include "port/port_state.h"
+#include "port/spool_lock.h"
 #include "port/transport_codes.h"
 #include "velnor.h"
 
@@ -29,9 +33,10 @@ VLN_API int VLN_CALL GetErrState(void) { return state().last_error; }
 
 VLN_API int VLN_CALL OpenPort(const char* name) {
   PortState& port = state();
+  velnor::platform::clear_failure_reason();
   if (port.printer_handle != 0) {
     show_box(kBoxAlreadyOpen);
-    return kAlreadyOpen;
+    return report(kAlreadyOpen);
   }
   // Buffers left by a failed opening or by VLN_ClosePrinter alone are replaced, not leaked.
   release_buffers();
@@ -39,17 +44,17 @@ VLN_API int VLN_CALL OpenPort(const char* name) {
   port.work = static_cast<char*>(memory.allocate(kBufferSize));
   if (port.work == nullptr) {
     ClosePort();
-    return kNoWorkBuffer;
+    return report(kNoWorkBuffer);
   }
   std::memset(port.work, 0, kBufferSize);
   port.second = static_cast<char*>(memory.allocate(kBufferSize));
   if (port.second == nullptr) {
     ClosePort();
-    return kNoSecondBuffer;
+    return report(kNoSecondBuffer);
   }
   if (VLN_OpenPrinter(name) == 0) {
     show_box(kBoxNotInstalled);
-    return kPrinterNotOpened;
+    return report(kPrinterNotOpened);
   }
   port.port_handle = port.printer_handle;
   return 0;
@@ -57,11 +62,22 @@ VLN_API int VLN_CALL OpenPort(const char* name) {
 
 VLN_API void VLN_CALL ClosePort(void) {
   PortState& port = state();
-  store(kPortClosed);
+  // Not a failure: the cell is set without a failure line.
+  port.last_error = kPortClosed;
   release_buffers();
   // An open spool file is closed first so that the delete can take it on every platform.
   close_spool_file();
-  velnor::platform::platform().files.remove(port.spool_path);
+  {
+    // Deleted only under the lock: a file this process no longer holds may be another
+    // process's label in progress, and is left to it.
+    char directory[kPathSize];
+    directory_of(port.spool_path, directory);
+    SpoolLockScope scope;
+    if (port.spool_path[0] != '\0' && scope.take(directory, /*wait=*/false)) {
+      velnor::platform::platform().files.remove(port.spool_path);
+    }
+  }
+  unlock_spool_directory();
   VLN_ClosePrinter();
   port.port_handle = kNoPort;
 }
@@ -76,6 +92,7 @@ VLN_API int VLN_CALL VLN_OpenPrinter(const char* name) {
   }
   velnor::platform::PrinterHandle handle = 0;
   if (name == nullptr || !spooler.open_printer(name, &handle) || handle == 0) {
+    log_failure("VLN_OpenPrinter", 0);
     show_box(kBoxOpenFailed);
     return 0;
   }
@@ -87,7 +104,10 @@ VLN_API int VLN_CALL VLN_OpenPrinter(const char* name) {
 VLN_API int VLN_CALL VLN_ClosePrinter(void) {
   PortState& port = state();
   const bool closed = velnor::platform::platform().spooler.close_printer(port.printer_handle);
-  if (!closed) show_box(kBoxCloseFailed);
+  if (!closed) {
+    log_failure("VLN_ClosePrinter", 0);
+    show_box(kBoxCloseFailed);
+  }
   port.printer_handle = 0;
   return closed ? 1 : 0;
 }

@@ -1,4 +1,4 @@
-// A one-bit bitmap written as the temporary PCX file "velnor.pcx" in the current directory and
+// A one-bit bitmap written as the temporary PCX file "velnor.pcx" in the spool directory and
 // downloaded as a stored graphic. The image is streamed: each line is encoded into one 1024-byte
 // buffer and gathered with the others into large writes, so memory stays flat whatever the
 // image's size and the file system sees few calls.
@@ -9,6 +9,7 @@
 #include "port/command_frame.h"
 #include "port/paths.h"
 #include "port/port_state.h"
+#include "port/spool_lock.h"
 #include "truetype/pcx.h"
 #include "truetype/pcx_line.h"
 #include "velnor.h"
@@ -80,8 +81,11 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
+  // Made in the spool directory and only under its lock, as the spool file is.
   bool create() {
-    if (!port::path_in_current_directory(path_, kTemporaryName)) return false;
+    char directory[port::kPathSize];
+    if (!port::path_in_spool_directory(path_, directory, kTemporaryName)) return false;
+    if (!lock_.take(directory)) return false;
     file_ = files_.create(path_);
     created_ = file_ != platform::kInvalidFile;
     return created_;
@@ -101,6 +105,8 @@ class TemporaryFile {
   const char* path() const { return path_; }
 
  private:
+  // First member, so that it is let go only after the file is deleted.
+  port::SpoolLockScope lock_;
   Files& files_;
   char path_[port::kPathSize] = {};
   FileHandle file_ = platform::kInvalidFile;

@@ -37,19 +37,27 @@ TEST_F(FilePrinterTest, ExistingPrinterFileKeepsItsContent) {
 }
 
 TEST_F(FilePrinterTest, UnopenablePrinterShowsBoxesOnStderr) {
-  for (const std::string& name : {std::string("file:") + dir_.file("missing/dir/out.prn"),
-                                 std::string("file:"), std::string("not a printer name")}) {
-    SCOPED_TRACE(name);
-    // The real message boxes: one line each on stderr.
-    platform::ScopedPlatform real(platform::default_platform());
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(OpenPort(name.c_str()), -2992);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "\xE6\x89\x93\xE5\xBC\x80\xE6\x89\x93\xE5\x8D\xB0\xE6\x9C\xBA\xE5\x87\xBA\xE9\x94\x99"
-              "\xEF\xBC\x81\n"
-              "\xE8\xAF\xB7\xE6\xA3\x80\xE6\x9F\xA5\xE6\x89\x93\xE5\x8D\xB0\xE6\x9C\xBA\xE6\x98\xAF"
-              "\xE5\x90\xA6\xE5\xAE\x89\xE8\xA3\x85\xE6\xAD\xA3\xE5\xB8\xB8\xEF\xBC\x81\n");
-    EXPECT_EQ(VLN_ClearBuffer(), -3201);
+  // The real message boxes: one line each on stderr, the text and its English rendering; with
+  // the boxes off nothing at all (and, VELNOR_LOG being unset, no failure line either).
+  const std::string boxes =
+      "velnor: \xE6\x89\x93\xE5\xBC\x80\xE6\x89\x93\xE5\x8D\xB0\xE6\x9C\xBA\xE5\x87\xBA\xE9\x94"
+      "\x99\xEF\xBC\x81 (the printer could not be opened)\n"
+      "velnor: \xE8\xAF\xB7\xE6\xA3\x80\xE6\x9F\xA5\xE6\x89\x93\xE5\x8D\xB0\xE6\x9C\xBA\xE6\x98"
+      "\xAF\xE5\x90\xA6\xE5\xAE\x89\xE8\xA3\x85\xE6\xAD\xA3\xE5\xB8\xB8\xEF\xBC\x81 (please check "
+      "that "
+      "the printer is installed correctly)\n";
+  ASSERT_EQ(::getenv("VELNOR_LOG"), nullptr);
+  for (const char* setting : {static_cast<const char*>(nullptr), "off", "OFF"}) {
+    for (const std::string& name : {std::string("file:") + dir_.file("missing/dir/out.prn"),
+                                    std::string("file:"), std::string("not a printer name")}) {
+      SCOPED_TRACE(name + (setting != nullptr ? std::string(" boxes ") + setting : ""));
+      ScopedEnvironment boxes_setting("VELNOR_MESSAGE_BOXES", setting);
+      platform::ScopedPlatform real(platform::default_platform());
+      ::testing::internal::CaptureStderr();
+      EXPECT_EQ(OpenPort(name.c_str()), -2992);
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(), setting == nullptr ? boxes : "");
+      EXPECT_EQ(VLN_ClearBuffer(), -3201);
+    }
   }
 }
 

@@ -87,8 +87,8 @@ class RenderedTextTest : public PortTest {
   }
 
   PosixTextDevice device_;
-  platform::Platform real_{fake_.files(),  fake_.spooler(), device_,
-                           fake_.serial(), fake_.boxes(),   fake_.memory()};
+  platform::Platform real_{fake_.files(), fake_.spooler(), device_,     fake_.serial(),
+                           fake_.boxes(), fake_.memory(),  fake_.host()};
   platform::ScopedPlatform real_scope_{real_};
 };
 

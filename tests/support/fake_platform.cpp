@@ -193,6 +193,46 @@ void FakeMessageBoxes::show(int box, const platform::MessageText& /*text*/) {
   shown_.push_back(box);
 }
 
+void FakeHost::set_environment(const std::string& name, const char* value) {
+  if (value == nullptr) {
+    environment_.erase(name);
+  } else {
+    environment_[name] = value;
+  }
+}
+
+const char* FakeHost::environment(const char* name) {
+  auto it = environment_.find(name);
+  return it == environment_.end() ? nullptr : it->second.c_str();
+}
+
+platform::LockHandle FakeHost::lock_directory(const char* directory, std::uint32_t wait_ms,
+                                              bool* timed_out) {
+  *timed_out = false;
+  waits_.push_back(wait_ms);
+  if (faults_.step(Call::kLockDirectory)) return platform::kNoLock;
+  // The real locks are not reentrant either: a second lock of one directory would wait on
+  // itself.
+  if (elsewhere_.count(directory) != 0 || held_.count(directory) != 0) {
+    *timed_out = true;
+    return platform::kNoLock;
+  }
+  held_.insert(directory);
+  locks_[next_lock_] = directory;
+  return next_lock_++;
+}
+
+void FakeHost::unlock_directory(platform::LockHandle lock) {
+  auto it = locks_.find(lock);
+  if (it == locks_.end()) return;
+  held_.erase(held_.find(it->second));
+  locks_.erase(it);
+}
+
+void FakeHost::write_log_line(const char* target, const char* line) {
+  lines_.push_back(std::string(target) + "|" + line);
+}
+
 void* FakeMemory::allocate(std::size_t size) {
   requests_.push_back(size);
   if (faults_.step(Call::kAllocate)) return nullptr;
@@ -213,6 +253,7 @@ FakePlatform::FakePlatform()
       serial_(faults_),
       memory_(faults_),
       text_(faults_),
-      platform_{files_, spooler_, text_, serial_, boxes_, memory_} {}
+      host_(faults_),
+      platform_{files_, spooler_, text_, serial_, boxes_, memory_, host_} {}
 
 }  // namespace velnor::testing

@@ -149,6 +149,42 @@ class FakeMemory : public platform::Memory {
   std::vector<std::size_t> requests_;
 };
 
+// ---- The host: a scripted environment, spool locks that another process may hold, a
+// window station that may be hidden, and the failure lines written.
+class FakeHost : public platform::Host {
+ public:
+  explicit FakeHost(Faults& faults) : faults_(faults) {}
+  // Sets a variable; a null value unsets it.
+  void set_environment(const std::string& name, const char* value);
+  // Another process holds the lock of directory: lock_directory waits and times out.
+  void hold_elsewhere(const std::string& directory) { elsewhere_.insert(directory); }
+  // Directories this process holds locked now.
+  const std::multiset<std::string>& held() const { return held_; }
+  // Every wait that lock_directory was given, in order.
+  const std::vector<std::uint32_t>& waits() const { return waits_; }
+  void set_boxes_reach_a_user(bool reach) { boxes_reach_ = reach; }
+  // The failure lines, each as "target|line".
+  const std::vector<std::string>& lines() const { return lines_; }
+
+  const char* environment(const char* name) override;
+  platform::LockHandle lock_directory(const char* directory, std::uint32_t wait_ms,
+                                      bool* timed_out) override;
+  void unlock_directory(platform::LockHandle lock) override;
+  bool boxes_reach_a_user() override { return boxes_reach_; }
+  void write_log_line(const char* target, const char* line) override;
+
+ private:
+  Faults& faults_;
+  std::map<std::string, std::string> environment_;
+  std::set<std::string> elsewhere_;
+  std::multiset<std::string> held_;
+  std::map<platform::LockHandle, std::string> locks_;
+  platform::LockHandle next_lock_ = 1;
+  std::vector<std::uint32_t> waits_;
+  bool boxes_reach_ = true;
+  std::vector<std::string> lines_;
+};
+
 class FakePlatform {
  public:
   FakePlatform();
@@ -160,6 +196,7 @@ class FakePlatform {
   FakeMessageBoxes& boxes() { return boxes_; }
   FakeMemory& memory() { return memory_; }
   FakeTextDevice& text() { return text_; }
+  FakeHost& host() { return host_; }
 
  private:
   Faults faults_;
@@ -169,6 +206,7 @@ class FakePlatform {
   FakeMessageBoxes boxes_;
   FakeMemory memory_;
   FakeTextDevice text_;
+  FakeHost host_;
   platform::Platform platform_;
 };
 

@@ -3,13 +3,40 @@
 namespace velnor::testing {
 
 const char* call_name(Call call) {
-  static const char* const kNames[] = {
-      "current_directory", "create", "write", "close", "remove", "open", "length", "read",
-      "flush", "rename", "open_printer", "close_printer", "start_doc", "start_page",
-      "write_printer", "end_page", "end_doc", "abort_doc", "set_comm_state", "create_font",
-      "stock_system_font", "create_dc", "create_compatible_dc", "select_object", "text_extent",
-      "create_bitmap", "set_bitmap_bits", "bitmap_size", "text_out", "get_bitmap_bits",
-      "delete_object", "delete_dc", "allocate"};
+  static const char* const kNames[] = {"current_directory",
+                                       "create",
+                                       "write",
+                                       "close",
+                                       "remove",
+                                       "open",
+                                       "length",
+                                       "read",
+                                       "flush",
+                                       "rename",
+                                       "open_printer",
+                                       "close_printer",
+                                       "start_doc",
+                                       "start_page",
+                                       "write_printer",
+                                       "end_page",
+                                       "end_doc",
+                                       "abort_doc",
+                                       "set_comm_state",
+                                       "create_font",
+                                       "stock_system_font",
+                                       "create_dc",
+                                       "create_compatible_dc",
+                                       "select_object",
+                                       "text_extent",
+                                       "create_bitmap",
+                                       "set_bitmap_bits",
+                                       "bitmap_size",
+                                       "text_out",
+                                       "get_bitmap_bits",
+                                       "delete_object",
+                                       "delete_dc",
+                                       "allocate",
+                                       "lock_directory"};
   static_assert(sizeof kNames / sizeof kNames[0] == static_cast<int>(Call::kCount),
                 "one name per call");
   return kNames[static_cast<int>(call)];
@@ -40,9 +67,7 @@ void Faults::clear() {
   mask_ = ~std::uint64_t{0};
 }
 
-bool Faults::counts(Call call) const {
-  return (mask_ >> static_cast<int>(call)) & 1u;
-}
+bool Faults::counts(Call call) const { return (mask_ >> static_cast<int>(call)) & 1u; }
 
 bool Faults::step(Call call) {
   log_.emplace_back(call_name(call));

@@ -12,16 +12,45 @@ namespace velnor::testing {
 
 enum class Call : std::uint8_t {
   // files
-  kCurrentDirectory, kCreate, kWrite, kClose, kRemove, kOpen, kLength, kRead, kFlush, kRename,
+  kCurrentDirectory,
+  kCreate,
+  kWrite,
+  kClose,
+  kRemove,
+  kOpen,
+  kLength,
+  kRead,
+  kFlush,
+  kRename,
   // spooler
-  kOpenPrinter, kClosePrinter, kStartDoc, kStartPage, kWritePrinter, kEndPage, kEndDoc, kAbortDoc,
+  kOpenPrinter,
+  kClosePrinter,
+  kStartDoc,
+  kStartPage,
+  kWritePrinter,
+  kEndPage,
+  kEndDoc,
+  kAbortDoc,
   // serial line
   kSetCommState,
   // text device
-  kCreateFont, kStockFont, kCreateDc, kCreateCompatibleDc, kSelectObject, kTextExtent,
-  kCreateBitmap, kSetBitmapBits, kBitmapSize, kTextOut, kGetBitmapBits, kDeleteObject, kDeleteDc,
+  kCreateFont,
+  kStockFont,
+  kCreateDc,
+  kCreateCompatibleDc,
+  kSelectObject,
+  kTextExtent,
+  kCreateBitmap,
+  kSetBitmapBits,
+  kBitmapSize,
+  kTextOut,
+  kGetBitmapBits,
+  kDeleteObject,
+  kDeleteDc,
   // memory
   kAllocate,
+  // host
+  kLockDirectory,
   kCount
 };
 

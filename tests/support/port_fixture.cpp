@@ -17,11 +17,21 @@ std::string escaped(std::string_view bytes) {
   std::string out = "\"";
   for (unsigned char c : bytes) {
     switch (c) {
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
       default:
         if (c < 0x20 || c >= 0x7F) {
           char hex[8];
@@ -87,6 +97,8 @@ void reset_port_state() {
   std::free(port.work);
   std::free(port.second);
   if (port.spool_file != platform::kInvalidFile) RealFiles().close(port.spool_file);
+  if (port.spool_lock != platform::kNoLock)
+    platform::platform().host.unlock_directory(port.spool_lock);
   port = port::PortState{};
 }
 
@@ -117,6 +129,7 @@ void PortTest::expect_nothing_left_open() {
   EXPECT_EQ(fake_.memory().live_blocks(), 0u) << "allocations not released";
   EXPECT_EQ(fake_.text().live_objects(), 0u) << "GDI objects not released";
   EXPECT_EQ(fake_.text().violations(), 0) << "objects deleted while selected";
+  EXPECT_TRUE(fake_.host().held().empty()) << "spool locks left held";
 }
 
 }  // namespace velnor::testing

@@ -41,8 +41,8 @@ TEST_F(StoredGraphicsTest, CommandsAppendTheirLines) {
       {"draw", [] { return VLN_DrawPcxGraphics(-5, 10, "LOGO"); }, "GG-5,10,\"LOGO\"\r\n"},
       {"draw 16", [] { return VLN_DrawPcxGraphics(0, 0, kName16); },
        "GG0,0,\"ABCDEFGHIJKLMNOP\"\r\n"},
-      {"draw 1", [] { return VLN_DrawPcxGraphics(2147483647, -2147483647 - 1, "\""); },
-       "GG2147483647,-2147483648,\"\"\"\r\n"},
+      {"draw 1", [] { return VLN_DrawPcxGraphics(2147483647, -2147483647 - 1, "\\"); },
+       "GG2147483647,-2147483648,\"\\\"\r\n"},
       {"list", [] { return VLN_PcxGraphicsList(); }, "GI\r\n"},
       {"delete *", [] { return VLN_PcxGraphicsDel("*"); }, "GK\"*\"\r\n"},
       {"delete 16", [] { return VLN_PcxGraphicsDel(kName16); }, "GK\"ABCDEFGHIJKLMNOP\"\r\n"},
@@ -286,8 +286,8 @@ TEST_F(StoredGraphicsTest, DownloadOfAShrunkFileSendsTheAnnouncedLength) {
     const std::string bytes = pattern(c.held);
     const std::string file = graphic("g.pcx", bytes);
     ShrinkingFiles files(fake_.files(), static_cast<std::int64_t>(c.announced));
-    platform::Platform shrinking{files,          fake_.spooler(), fake_.text(),
-                                 fake_.serial(), fake_.boxes(),   fake_.memory()};
+    platform::Platform shrinking{files,         fake_.spooler(), fake_.text(), fake_.serial(),
+                                 fake_.boxes(), fake_.memory(),  fake_.host()};
     const platform::ScopedPlatform scope(shrinking);
     velnor::port::store(-77);
     mark();

@@ -2,10 +2,12 @@
 // message boxes on stderr, malloc.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/malloc_memory.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/posix_host.h"
 #include "platform/posix/posix_spooler.h"
 #include "platform/posix/posix_text_device.h"
 
@@ -25,12 +27,14 @@ class PosixSerialLine : public SerialLine {
   PosixSpooler& spooler_;
 };
 
-// A box is one line on stderr; nothing waits for an answer.
+// A box is one line on stderr, the text and its English rendering; nothing waits for an answer.
 class StderrMessageBoxes : public MessageBoxes {
  public:
   void show(int /*box*/, const MessageText& text) override {
-    write_all(STDERR_FILENO, text.utf8, std::strlen(text.utf8));
-    write_all(STDERR_FILENO, "\n", 1);
+    char line[256];
+    const int length =
+        std::snprintf(line, sizeof line, "velnor: %s (%s)\n", text.utf8, text.english);
+    if (length > 0) write_all(STDERR_FILENO, line, std::strlen(line));
   }
 };
 
@@ -46,7 +50,8 @@ Platform& default_platform() {
     auto* serial = new posix::PosixSerialLine(*spooler);
     auto* boxes = new posix::StderrMessageBoxes;
     auto* memory = new MallocMemory;
-    return new Platform{*files, *spooler, *text, *serial, *boxes, *memory};
+    auto* host = new posix::PosixHost;
+    return new Platform{*files, *spooler, *text, *serial, *boxes, *memory, *host};
   }();
   return *instance;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/malloc_memory.h"
 #include "platform/win32/win32_files.h"
+#include "platform/win32/win32_host.h"
 #include "platform/win32/win32_serial_line.h"
 #include "platform/win32/win32_spooler.h"
 #include "platform/win32/win32_text_device.h"
@@ -31,7 +32,8 @@ Platform& default_platform() {
     auto* serial = new win32::Win32SerialLine;
     auto* boxes = new win32::Win32MessageBoxes;
     auto* memory = new MallocMemory;
-    return new Platform{*files, *spooler, *text, *serial, *boxes, *memory};
+    auto* host = new win32::Win32Host;
+    return new Platform{*files, *spooler, *text, *serial, *boxes, *memory, *host};
   }();
   return *instance;
 }

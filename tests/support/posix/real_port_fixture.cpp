@@ -14,10 +14,30 @@ namespace {
 
 platform::Platform with_recorded_boxes(platform::MessageBoxes& boxes) {
   platform::Platform& real = platform::default_platform();
-  return platform::Platform{real.files, real.spooler, real.text, real.serial, boxes, real.memory};
+  return platform::Platform{real.files, real.spooler, real.text, real.serial,
+                            boxes,      real.memory,  real.host};
 }
 
 }  // namespace
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
+  const char* previous = std::getenv(name);
+  was_set_ = previous != nullptr;
+  if (was_set_) previous_ = previous;
+  if (value != nullptr) {
+    ::setenv(name, value, 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  if (was_set_) {
+    ::setenv(name_.c_str(), previous_.c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
+}
 
 RealPortTest::RealPortTest() : platform_(with_recorded_boxes(boxes_)), scope_(platform_) {}
 
@@ -35,9 +55,7 @@ void RealPortTest::TearDown() {
   ASSERT_EQ(::chdir(previous_directory_.c_str()), 0);
 }
 
-int RealPortTest::print_label(const std::string& body) {
-  return submit_label(spool_path(), body);
-}
+int RealPortTest::print_label(const std::string& body) { return submit_label(spool_path(), body); }
 
 int submit_label(const std::string& spool_path, const std::string& body, bool submit) {
   if (const int cleared = VLN_ClearBuffer(); cleared != 0) return cleared;

@@ -37,6 +37,21 @@ class RealPortTest : public ::testing::Test {
 // else of the last call.
 int submit_label(const std::string& spool_path, const std::string& body, bool submit = true);
 
+// Sets (or, for a null value, unsets) an environment variable of this process for the life of
+// the scope, then restores what was there.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  bool was_set_;
+  std::string previous_;
+};
+
 // The count of open descriptors of this process.
 std::size_t open_descriptor_count();
 // Bytes of heap in use by this process (0 where the allocator does not tell).
