@@ -140,10 +140,14 @@ VLN_API int VLN_CALL VLN_ClearBuffer(void);
 
 /*
  * Closes the spool file and submits it to the printer as one RAW document "My PrintJob" of one
- * page. Returns 0; -2891 no memory for the job (ClosePort runs: -1 is stored); -2893 no printer
+ * page. The file is read back and handed over in blocks of at most 1 MiB, so that the job's
+ * memory stays one block whatever the label's size; a file larger than one block is read once
+ * for the checks below and once for the sending.
+ * Returns 0; -2891 no memory for the job's block (ClosePort runs: -1 is stored); -2893 no printer
  * open; -2894 the spooler refused to end the document; -2895 the spooler refused the bytes (the
  * document is aborted); -2896 the spooler refused to start the document; -2897 the spool file
- * cannot be opened or read back whole (stored; nothing is submitted). The spool directory's lock
+ * cannot be opened or read back whole (stored; nothing is submitted; for a file larger than one
+ * block that changed or could not be read while it was sent, the document is aborted). The spool directory's lock
  * is let go on every path. Called again without a new VLN_ClearBuffer it takes the lock for the
  * read and submits the file again only while the file still holds the label this process
  * submitted last; once another process's label replaced it, -2897 (stored), nothing submitted.
