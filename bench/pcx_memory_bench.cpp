@@ -64,7 +64,8 @@ class Session {
  public:
   Session()
       : base_(velnor::platform::default_platform()),
-        platform_{base_.files, base_.spooler, base_.text, base_.serial, base_.boxes, memory_},
+        platform_{base_.files, base_.spooler, base_.text, base_.serial,
+                  base_.boxes, memory_,       base_.host},
         scope_(platform_) {
     if (::getcwd(previous_, sizeof previous_) == nullptr) std::abort();
     if (::chdir(dir_.path().c_str()) != 0) std::abort();
