@@ -284,8 +284,8 @@ class BareCupsJob {
   cups_dinfo_t* info_ = nullptr;
 };
 
-// One iteration is a batch of labels through the library and the same batch through the floor,
-// each timed as the host is held (the submissions), then until the listener has them all.
+// One iteration is a batch of labels, each through the library and then through the floor, each
+// submission timed as the host is held, then until the listener has them all.
 void BM_CupsQueueAgainstBareCalls(benchmark::State& state) {
   constexpr int kBatch = 50;
   velnor::testing::CupsDaemon daemon;
@@ -311,6 +311,7 @@ void BM_CupsQueueAgainstBareCalls(benchmark::State& state) {
   double floor_seconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
+    // One label of each in turn, so that both meet the daemon in the same state.
     for (int i = 0; i < kBatch; ++i) {
       if (velnor::testing::submit_label(directory.spool_path(), kLabelBody, false) != 0) {
         state.SkipWithError("a label could not be spooled");
@@ -321,16 +322,14 @@ void BM_CupsQueueAgainstBareCalls(benchmark::State& state) {
         state.SkipWithError("a label failed");
         return;
       }
-      library_seconds += std::chrono::duration<double>(Clock::now() - before).count();
-    }
-    const auto t1 = Clock::now();
-    for (int i = 0; i < kBatch; ++i) {
+      const auto between = Clock::now();
       if (!floor.submit(label)) {
         state.SkipWithError("a floor job failed");
         return;
       }
+      library_seconds += std::chrono::duration<double>(between - before).count();
+      floor_seconds += std::chrono::duration<double>(Clock::now() - between).count();
     }
-    floor_seconds += std::chrono::duration<double>(Clock::now() - t1).count();
     sent += 2 * kBatch;
     if (!printer.wait_for(sent, std::chrono::seconds(60))) {
       state.SkipWithError("labels did not arrive");
