@@ -147,10 +147,11 @@ VLN_API int VLN_CALL VLN_ClearBuffer(void);
  * open; -2894 the spooler refused to end the document; -2895 the spooler refused the bytes (the
  * document is aborted); -2896 the spooler refused to start the document; -2897 the spool file
  * cannot be opened or read back whole (stored; nothing is submitted; for a file larger than one
- * block that changed or could not be read while it was sent, the document is aborted). The spool directory's lock
- * is let go on every path. Called again without a new VLN_ClearBuffer it takes the lock for the
- * read and submits the file again only while the file still holds the label this process
- * submitted last; once another process's label replaced it, -2897 (stored), nothing submitted.
+ * block that changed or could not be read while it was sent, the document is aborted). The spool
+ * directory's lock is let go on every path. Called again without a new VLN_ClearBuffer it takes
+ * the lock for the read and submits the file again only while the file still holds the label this
+ * process submitted last; once another process's label replaced it, -2897 (stored), nothing
+ * submitted.
  */
 VLN_API int VLN_CALL VLN_WritePrinter(void);
 
