@@ -1,15 +1,20 @@
 // The cost of a command against its floor, a bare write(2) of the same bytes to a file in the
 // same directory, on the real platform: VLN_DrawText with a 20-character text (39 bytes), and
-// VLN_DrawBinGraphics with 1 MiB and 64 MiB images against a write loop of 10240-byte chunks.
-// Prints the ratios, and the growth of the peak resident set while each image size runs.
+// VLN_DrawBinGraphics with 1 MiB and 64 MiB images against a write loop of 10240-byte chunks
+// to a file created the same way as the spool file.
+// Prints the ratios, and for each image size how much the call raised the resident set above
+// where it started (the kernel's peak, reset before each call) and the heap it kept (the
+// allocator's figure, differenced around the call).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,19 +29,58 @@ constexpr std::size_t kChunk = 10240;
 
 int floor_file = -1;
 
-long max_rss_kib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 when it cannot be read.
+long status_kib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string name;
+  long value = -1;
+  while (status >> name) {
+    if (name == std::string(field) + ":") {
+      status >> value;
+      break;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return value;
 }
+
+// Memory measured around one call: the resident set's peak during it above the resident set
+// before it (the kernel's peak is reset first), and the heap it kept.
+class MemoryAround {
+ public:
+  void before() {
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak falls back to the resident set
+    rss_before_ = status_kib("VmRSS");
+    heap_before_ = heap_bytes();
+  }
+  void after() {
+    peak_growth_kib_ = std::max(peak_growth_kib_, status_kib("VmHWM") - rss_before_);
+    heap_kept_kib_ = std::max(heap_kept_kib_, (heap_bytes() - heap_before_) / 1024);
+  }
+  void report(benchmark::State& state) const {
+    state.counters["peak_rss_growth_KiB"] = static_cast<double>(peak_growth_kib_);
+    state.counters["heap_kept_KiB"] = static_cast<double>(heap_kept_kib_);
+  }
+
+ private:
+  static long heap_bytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>(info.uordblks + info.hblkhd);
+  }
+  long rss_before_ = 0;
+  long heap_before_ = 0;
+  long peak_growth_kib_ = 0;
+  long heap_kept_kib_ = 0;
+};
 
 std::string floor_path;
 
-// The floor's file starts as the spool file does after VLN_ClearBuffer: closed, created anew
-// and holding its first line, so that both sides leave the kernel the same work.
+// The floor's file starts as the spool file does after VLN_ClearBuffer: the old one unlinked,
+// a new one created holding its first line, so that both sides leave the kernel the same work.
 void restart_floor_file() {
   if (floor_file >= 0) close(floor_file);
-  floor_file = open(floor_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  unlink(floor_path.c_str());
+  floor_file = open(floor_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (floor_file < 0 || write(floor_file, "N\r\n", 3) != 3) std::abort();
 }
 
@@ -73,19 +117,22 @@ void BM_WriteFloor39(benchmark::State& state) {
 void BM_DrawBinGraphics(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const std::vector<char>& bytes = image(side);
-  const long rss_before = max_rss_kib();
+  MemoryAround memory;
   for (auto _ : state) {
     state.PauseTiming();
     if (VLN_ClearBuffer() != 0) state.SkipWithError("VLN_ClearBuffer failed");
+    memory.before();
     state.ResumeTiming();
     if (VLN_DrawBinGraphics(0, 0, side, side, bytes.data()) != 0) {
       state.SkipWithError("DrawBinGraphics failed");
     }
+    state.PauseTiming();
+    memory.after();
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
   state.counters["image_KiB"] = static_cast<double>(bytes.size() / 1024);
-  state.counters["peak_rss_growth_KiB"] = static_cast<double>(max_rss_kib() - rss_before);
-  state.counters["max_rss_KiB"] = static_cast<double>(max_rss_kib());
+  memory.report(state);
 }
 
 void BM_WriteFloorChunks(benchmark::State& state) {
@@ -93,23 +140,29 @@ void BM_WriteFloorChunks(benchmark::State& state) {
   const std::vector<char>& bytes = image(side);
   char header[64];
   const int header_length = std::snprintf(header, sizeof header, "GW0,0,%d,%d", side, side);
-  const long rss_before = max_rss_kib();
+  std::vector<char> staging(kChunk);
+  MemoryAround memory;
   for (auto _ : state) {
     state.PauseTiming();
     restart_floor_file();
+    memory.before();
     state.ResumeTiming();
     if (write(floor_file, header, header_length) != header_length) state.SkipWithError("write");
     for (std::size_t done = 0; done < bytes.size(); done += kChunk) {
       const std::size_t count = bytes.size() - done < kChunk ? bytes.size() - done : kChunk;
-      if (write(floor_file, bytes.data() + done, count) != static_cast<ssize_t>(count)) {
+      // Through one chunk-sized buffer, as the library's appends go through its work buffer.
+      std::memcpy(staging.data(), bytes.data() + done, count);
+      if (write(floor_file, staging.data(), count) != static_cast<ssize_t>(count)) {
         state.SkipWithError("write failed");
       }
     }
+    state.PauseTiming();
+    memory.after();
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
   state.counters["image_KiB"] = static_cast<double>(bytes.size() / 1024);
-  state.counters["peak_rss_growth_KiB"] = static_cast<double>(max_rss_kib() - rss_before);
-  state.counters["max_rss_KiB"] = static_cast<double>(max_rss_kib());
+  memory.report(state);
 }
 
 // Each library benchmark is followed by its floor so that the two run side by side.

@@ -1,13 +1,18 @@
 // PcxEncodeLine on lines like rendered text and on the worst case, side by side with memcpy of
-// the same bytes in the same run.
+// the same bytes in the same run; and PcxGraphicsDownloadBitmap on a label-like image (encoded
+// into its temporary file, downloaded into the spool file) against encoding it into memory.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "support/port_fixture.h"
 #include "truetype/pcx.h"
+#include "velnor.h"
 
 namespace {
 
@@ -77,6 +82,56 @@ void BM_PcxEncodeLine_Worst(benchmark::State& state) { run(state, worst_lines())
 
 BENCHMARK(BM_PcxEncodeLine_TextLike);
 BENCHMARK(BM_PcxEncodeLine_Worst);
+
+// A label-sized image of text-like lines: 4096 pixels wide, 2048 lines (1 MiB).
+constexpr int kImageLines = 2048;
+
+void BM_DownloadBitmapAgainstMemory(benchmark::State& state) {
+  velnor::testing::TempDir dir;
+  char* previous = getcwd(nullptr, 0);
+  if (chdir(dir.path().c_str()) != 0 ||
+      OpenPort(("file:" + dir.file("printer.out")).c_str()) != 0) {
+    state.SkipWithError("cannot open the port");
+    std::free(previous);
+    return;
+  }
+  std::vector<unsigned char> pixels;
+  const std::vector<unsigned char> lines = text_like_lines();
+  while (pixels.size() < static_cast<std::size_t>(kLineBytes) * kImageLines) {
+    pixels.insert(pixels.end(), lines.begin(), lines.end());
+  }
+  using Clock = std::chrono::steady_clock;
+  double call_seconds = 0;
+  double memory_seconds = 0;
+  std::vector<unsigned char> encoded;
+  std::vector<unsigned char> line(2 * kLineBytes);
+  for (auto _ : state) {
+    if (VLN_ClearBuffer() != 0) state.SkipWithError("VLN_ClearBuffer failed");
+    const auto t0 = Clock::now();
+    if (velnor::truetype::PcxGraphicsDownloadBitmap({kLineBytes * 8, kImageLines, 1}, pixels.data(),
+                                                    "IMG") != 0) {
+      state.SkipWithError("the download failed");
+    }
+    const auto t1 = Clock::now();
+    encoded.assign(128, 0);  // the header
+    for (int y = 0; y < kImageLines; ++y) {
+      const int count = velnor::truetype::PcxEncodeLine(
+          line.data(), &pixels[static_cast<std::size_t>(y) * kLineBytes], kLineBytes);
+      encoded.insert(encoded.end(), line.begin(), line.begin() + count);
+    }
+    benchmark::DoNotOptimize(encoded.data());
+    const auto t2 = Clock::now();
+    call_seconds += std::chrono::duration<double>(t1 - t0).count();
+    memory_seconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  ClosePort();
+  if (chdir(previous) != 0) state.SkipWithError("cannot go back");
+  std::free(previous);
+  state.counters["call_ms"] = 1e3 * call_seconds / static_cast<double>(state.iterations());
+  state.counters["memory_ms"] = 1e3 * memory_seconds / static_cast<double>(state.iterations());
+  state.counters["call/memory"] = call_seconds / memory_seconds;
+}
+BENCHMARK(BM_DownloadBitmapAgainstMemory)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,24 +1,28 @@
 // TrueType text as a graphic: the whole call (measure and render on the Linux text device,
-// encode, write the image file, download into the spool file) against FreeType rendering the
-// same glyphs alone, one bit per pixel, from a face already open at the same size.
+// encode, write the image file, download into the spool file) against a floor doing the work
+// any such call must do: a face already at its size, each distinct glyph of the line rendered
+// once, the glyphs copied into a one-bit bitmap by bytes, the bitmap PCX-encoded in memory.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include <unistd.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/posix/font_library.h"
+#include "truetype/pcx.h"
 #include "velnor.h"
 
 namespace {
 
 constexpr char kLine[] = "Lot 2417-B  Best before 12/2026";  // 30 characters and a space
-constexpr int kLength = 30;
 constexpr int kHeight = -48;
 constexpr const char* kFace = "DejaVu Sans";
 
@@ -41,8 +45,14 @@ class Label {
   std::string directory_;
 };
 
+// The first state.range(0) characters of kLine.
+std::string text_of(const benchmark::State& state) {
+  return std::string(kLine, static_cast<std::size_t>(state.range(0)));
+}
+
 void BM_WholeCall(benchmark::State& state) {
   static Label label;
+  const std::string text = text_of(state);
   long calls = 0;
   for (auto _ : state) {
     if (calls++ % 256 == 0) {
@@ -50,15 +60,24 @@ void BM_WholeCall(benchmark::State& state) {
       VLN_ClearBuffer();  // keep the spool file small
       state.ResumeTiming();
     }
-    const int result = VLN_DrawTextTrueTypeW(10, 10, kHeight, 0, kFace, 1, 400, 0, 0, 0, "LINE",
-                                             std::string(kLine, kLength).c_str());
+    const int result =
+        VLN_DrawTextTrueTypeW(10, 10, kHeight, 0, kFace, 1, 400, 0, 0, 0, "LINE", text.c_str());
     if (result != 0) state.SkipWithError("the call failed");
   }
-  state.counters["labels/s"] =
+  state.counters["calls/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_FreeTypeAlone(benchmark::State& state) {
+struct FloorGlyph {
+  int advance;
+  int left;
+  int top;
+  int rows;
+  int row_bytes;
+  std::vector<unsigned char> bits;
+};
+
+void BM_Floor(benchmark::State& state) {
   static velnor::platform::posix::FontLibrary library;
   const auto match = library.match(kFace, 400, false);
   if (!match) {
@@ -66,20 +85,75 @@ void BM_FreeTypeAlone(benchmark::State& state) {
     return;
   }
   FT_Face face = match->face->get();
+  FT_Size size = nullptr;
+  FT_New_Size(face, &size);
+  FT_Activate_Size(size);
   FT_Set_Pixel_Sizes(face, 0, -kHeight);
+  const int ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
+  const int cell = ascent + static_cast<int>((-face->size->metrics.descender + 63) >> 6);
+  const std::string text = text_of(state);
+  std::vector<unsigned char> encoded;
   for (auto _ : state) {
-    for (int i = 0; i < kLength; ++i) {
-      FT_Load_Char(face, static_cast<unsigned char>(kLine[i]),
-                   FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
-      benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+    std::map<char, FloorGlyph> glyphs;
+    int extent = 0;
+    for (char c : text) {
+      auto it = glyphs.find(c);
+      if (it == glyphs.end()) {
+        FT_Load_Char(face, static_cast<unsigned char>(c), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
+        const FT_GlyphSlot slot = face->glyph;
+        FloorGlyph glyph{static_cast<int>((slot->advance.x + 32) >> 6),
+                         slot->bitmap_left,
+                         slot->bitmap_top,
+                         static_cast<int>(slot->bitmap.rows),
+                         static_cast<int>((slot->bitmap.width + 7) / 8),
+                         {}};
+        for (int row = 0; row < glyph.rows; ++row) {
+          const unsigned char* line = slot->bitmap.buffer + row * slot->bitmap.pitch;
+          glyph.bits.insert(glyph.bits.end(), line, line + glyph.row_bytes);
+        }
+        it = glyphs.emplace(c, std::move(glyph)).first;
+      }
+      extent += it->second.advance;
     }
+    const int width = (extent + 31) / 32 * 32;
+    const int height = (cell + 31) / 32 * 32;
+    const int stride = width / 8;
+    std::vector<unsigned char> bitmap(static_cast<std::size_t>(stride) * height, 0xFF);
+    int pen = 0;
+    for (char c : text) {
+      const FloorGlyph& glyph = glyphs[c];
+      for (int row = 0; row < glyph.rows; ++row) {
+        const int y = ascent - glyph.top + row;
+        if (y < 0 || y >= height) continue;
+        unsigned char* line = bitmap.data() + static_cast<std::size_t>(y) * stride;
+        for (int byte = 0; byte < glyph.row_bytes; ++byte) {
+          const unsigned char ink =
+              glyph.bits[static_cast<std::size_t>(row) * glyph.row_bytes + byte];
+          const int x = pen + glyph.left + byte * 8;
+          if (ink == 0 || x < 0 || x + 8 > width) continue;
+          line[x >> 3] &= static_cast<unsigned char>(~(ink >> (x & 7)));
+          if ((x & 7) != 0)
+            line[(x >> 3) + 1] &= static_cast<unsigned char>(~(ink << (8 - (x & 7))));
+        }
+      }
+      pen += glyph.advance;
+    }
+    encoded.assign(128, 0);  // the header
+    std::vector<unsigned char> encoded_line(2 * static_cast<std::size_t>(stride));
+    for (int y = 0; y < height; ++y) {
+      const int count = velnor::truetype::PcxEncodeLine(
+          encoded_line.data(), bitmap.data() + static_cast<std::size_t>(y) * stride, stride);
+      encoded.insert(encoded.end(), encoded_line.begin(), encoded_line.begin() + count);
+    }
+    benchmark::DoNotOptimize(encoded.data());
   }
-  state.counters["lines/s"] =
+  FT_Done_Size(size);
+  state.counters["calls/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_WholeCall)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FreeTypeAlone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeCall)->Arg(30)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor)->Arg(30)->Arg(5)->Unit(benchmark::kMicrosecond);
 
 // Prints the two side by side once both have run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -90,13 +164,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    const auto whole = times_.find("BM_WholeCall");
-    const auto alone = times_.find("BM_FreeTypeAlone");
-    if (whole == times_.end() || alone == times_.end() || alone->second <= 0) return;
-    std::printf(
-        "whole call %.1f us, FreeType alone %.1f us: ratio %.2f (goal at most 2), "
-        "%.0f labels/s\n",
-        whole->second, alone->second, whole->second / alone->second, 1e6 / whole->second);
+    for (const char* length : {"30", "5"}) {
+      const auto whole = times_.find(std::string("BM_WholeCall/") + length);
+      const auto floor = times_.find(std::string("BM_Floor/") + length);
+      if (whole == times_.end() || floor == times_.end() || floor->second <= 0) continue;
+      std::printf("%s characters: whole call %.1f us, floor %.1f us: ratio %.2f\n", length,
+                  whole->second, floor->second, whole->second / floor->second);
+    }
   }
 
  private:

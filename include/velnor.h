@@ -102,6 +102,10 @@ VLN_API int VLN_CALL GetErrState(void);
  * to a FIFO or pipe whose reader has gone (-2895), without raising SIGPIPE in the host. Any other
  * name is a queue of the CUPS server libcups is configured for (CUPS_SERVER, client.conf), which
  * must know it; each document is one raw job.
+ * Each CUPS call has one bound over all of the server's requests, 30 s unless the environment
+ * variable VELNOR_CUPS_TIMEOUT gives another (whole seconds, 1 to 3600): the lookup here, and
+ * each submission from its start to its end (a server that stops answering fails it with the
+ * code of the step it reached), plus up to 2 s to cancel a job the failure left behind.
  * Returns 0; -4000 a printer is already open (box 1); -1019 / -1021 the first / second buffer
  * cannot be allocated (ClosePort then runs: -1 is stored); -2992 the printer cannot be opened
  * (boxes 3 and 2; a null name is such a printer). Buffers left by an earlier -2992, or after
@@ -143,15 +147,19 @@ VLN_API int VLN_CALL VLN_ClearBuffer(void);
 
 /*
  * Closes the spool file and submits it to the printer as one RAW document "My PrintJob" of one
- * page. Returns 0; -2891 no memory for the job (ClosePort runs: -1 is stored); -2893 no printer
+ * page. The file is read back and handed over in blocks of at most 1 MiB, so that the job's
+ * memory stays one block whatever the label's size; a file larger than one block is read once
+ * for the checks below and once for the sending.
+ * Returns 0; -2891 no memory for the job's block (ClosePort runs: -1 is stored); -2893 no printer
  * open; -2894 the spooler refused to end the document (on a socket:// printer, also: the printer
  * did not take every byte by the document's deadline); -2895 the spooler refused the bytes (the
  * document is aborted; also a printer that stopped taking bytes or a reader that has gone);
  * -2896 the spooler refused to start the document; -2897 the spool file cannot be opened or read
- * back whole (stored; nothing is submitted). The spool directory's lock is let go on every path.
- * Called again without a new VLN_ClearBuffer it takes the lock for the read and submits the file
- * again only while the file still holds the label this process submitted last; once another
- * process's label replaced it, -2897 (stored), nothing submitted.
+ * back whole (stored; nothing is submitted; for a file larger than one block that changed or
+ * could not be read while it was sent, the document is aborted). The spool directory's lock is
+ * let go on every path. Called again without a new VLN_ClearBuffer it takes the lock for the read
+ * and submits the file again only while the file still holds the label this process submitted
+ * last; once another process's label replaced it, -2897 (stored), nothing submitted.
  */
 VLN_API int VLN_CALL VLN_WritePrinter(void);
 

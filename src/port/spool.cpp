@@ -20,30 +20,60 @@ namespace {
 constexpr char kSpoolFileName[] = "velnortemp.prn";
 constexpr platform::DocInfo kDocument = {"My PrintJob", nullptr, "RAW"};
 
-// FNV-1a over the label's bytes: tells this process's label from another one in the file.
-std::uint64_t digest(const char* bytes, std::uint32_t size) {
-  std::uint64_t hash = 0xcbf29ce484222325u;
-  for (std::uint32_t i = 0; i < size; ++i) {
-    hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3u;
+// The spool file is read back and handed to the printer in blocks of at most this size, so that
+// a label holding a large graphic takes no more memory than this to submit.
+constexpr std::uint32_t kSubmitBlock = 1u << 20;
+
+// FNV-1a over the label's bytes, block by block: tells this process's label from another one
+// in the file.
+class Digest {
+ public:
+  void add(const char* bytes, std::uint32_t size) {
+    for (std::uint32_t i = 0; i < size; ++i) {
+      hash_ = (hash_ ^ static_cast<unsigned char>(bytes[i])) * 0x100000001b3u;
+    }
   }
-  return hash;
+  std::uint64_t value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 0xcbf29ce484222325u;
+};
+
+// Reads the whole file through buffer, block by block, handing each block to use (which may
+// stop the reading by returning false). True when size bytes were read and used.
+template <typename Use>
+bool read_blocks(platform::Files& files, platform::FileHandle file, char* buffer,
+                 std::uint32_t block, std::uint32_t size, Use use) {
+  for (std::uint32_t done = 0; done < size;) {
+    const std::uint32_t count = size - done < block ? size - done : block;
+    if (read_up_to(files, file, buffer, count) != count || !use(buffer, count)) return false;
+    done += count;
+  }
+  return true;
 }
 
-// Hands the label to the open printer as one document of one page. 0 or the code to return.
-int submit(const char* block, std::uint32_t size) {
+// Hands the label to the open printer as one document of one page, its bytes from send (which
+// writes them and returns 0, or the code to return). 0 or the code to return.
+template <typename Send>
+int submit(Send send) {
   PortState& port = state();
   platform::Spooler& spooler = platform::platform().spooler;
   if (port.printer_handle == 0) return kNoPrinterOpen;
   if (spooler.start_doc(port.printer_handle, kDocument) == 0) return kStartDocRefused;
   spooler.start_page(port.printer_handle);
-  std::uint32_t written = 0;
-  if (!spooler.write(port.printer_handle, block, size, &written)) {
+  if (const int failed = send(spooler, port.printer_handle)) {
     // A refused document is dropped rather than left open on the printer.
     spooler.abort_doc(port.printer_handle);
-    return kWriteRefused;
+    return failed;
   }
   spooler.end_page(port.printer_handle);
   return spooler.end_doc(port.printer_handle) ? 0 : kEndDocRefused;
+}
+
+bool write_block(platform::Spooler& spooler, platform::PrinterHandle printer, const char* bytes,
+                 std::uint32_t count) {
+  std::uint32_t written = 0;
+  return spooler.write(printer, bytes, count, &written);
 }
 
 int spool_not_created() {
@@ -120,30 +150,58 @@ VLN_API int VLN_CALL VLN_WritePrinter(void) {
     return kSpoolUnreadable;
   }
   const auto size = static_cast<std::uint32_t>(length);
+  const std::uint32_t block = size < kSubmitBlock ? size : kSubmitBlock;
   // At least one byte, so that an empty spool file is no allocation failure.
-  char* block = static_cast<char*>(os.memory.allocate(size > 0 ? size : 1));
-  if (block == nullptr) {
+  char* buffer = static_cast<char*>(os.memory.allocate(block > 0 ? block : 1));
+  if (buffer == nullptr) {
     // Closed before ClosePort so that its delete can take the file.
     os.files.close(file);
     ClosePort();
     return report(kNoJobMemory);
   }
-  std::memset(block, 0, size);
-  const bool whole = read_up_to(os.files, file, block, size) == size;
+  std::memset(buffer, 0, block);
+  // The whole file is read before anything is submitted, as a label that cannot be read back
+  // or is no longer this process's is not sent at all; a file larger than one block is then
+  // read a second time for the sending.
+  Digest digest;
+  const bool whole =
+      read_blocks(os.files, file, buffer, block, size, [&](const char* bytes, std::uint32_t count) {
+        digest.add(bytes, count);
+        return true;
+      });
   os.files.close(file);
-  const std::uint64_t label = digest(block, size);
+  const std::uint64_t label = digest.value();
   if (!whole || (repeat && (!port.submitted || label != port.submitted_digest))) {
     if (whole) velnor::platform::note_failure_reason("the spool file holds another label now");
-    os.memory.release(block);
+    os.memory.release(buffer);
     unlock_spool_directory();
     store(kSpoolUnreadable);
     return kSpoolUnreadable;
   }
   port.submitted = true;
   port.submitted_digest = label;
-  const int result = submit(block, size);
-  os.memory.release(block);
+  const int result =
+      submit([&](velnor::platform::Spooler& spooler, velnor::platform::PrinterHandle printer) {
+        if (size == block) return write_block(spooler, printer, buffer, size) ? 0 : kWriteRefused;
+        const velnor::platform::FileHandle again =
+            os.files.open(port.spool_path, velnor::platform::OpenMode::kReadShared);
+        if (again == velnor::platform::kInvalidFile) return kSpoolUnreadable;
+        bool refused = false;
+        Digest sent;
+        const bool read = read_blocks(os.files, again, buffer, block, size,
+                                      [&](const char* bytes, std::uint32_t count) {
+                                        sent.add(bytes, count);
+                                        refused = !write_block(spooler, printer, bytes, count);
+                                        return !refused;
+                                      });
+        os.files.close(again);
+        if (refused) return kWriteRefused;
+        // Changed from outside between the two readings: the document is dropped.
+        return read && sent.value() == label ? 0 : kSpoolUnreadable;
+      });
+  os.memory.release(buffer);
   unlock_spool_directory();
+  if (result == kSpoolUnreadable) store(kSpoolUnreadable);
   return report(result);
 }
 

@@ -1,6 +1,7 @@
 // A one-bit bitmap written as the temporary PCX file "velnor.pcx" in the spool directory and
 // downloaded as a stored graphic. The image is streamed: each line is encoded into one 1024-byte
-// buffer and written at once, so memory stays flat whatever the image's size.
+// buffer and gathered with the others into large writes, so memory stays flat whatever the
+// image's size and the file system sees few calls.
 #include <cstdint>
 #include <cstring>
 
@@ -29,6 +30,8 @@ constexpr int kLineTooLong = -3079;
 constexpr char kTemporaryName[] = "velnor.pcx";
 constexpr std::uint32_t kHeaderSize = 128;
 constexpr std::size_t kLineBufferSize = 1024;
+// Encoded lines are written out when this much has gathered.
+constexpr std::size_t kWriteBufferSize = 64 * 1024;
 
 void put16(unsigned char* at, std::uint32_t value) {
   at[0] = static_cast<unsigned char>(value & 0xFF);
@@ -133,25 +136,36 @@ int PcxGraphicsDownloadBitmap(const BitmapDescription& description, const unsign
   Files& files = platform::platform().files;
   TemporaryFile temporary(files);
   if (!temporary.create()) return fail(kTemporaryFailed);
-  const bool header_written = temporary.write(header.data(), kHeaderSize);
-  header.release();
-  if (!header_written) return fail(kTemporaryFailed);
 
-  Block line(kLineBufferSize);
-  if (line.data() == nullptr) return fail(kNoLineMemory);
+  // One block: the line being encoded, then the lines waiting to be written, header first.
+  Block buffer(kLineBufferSize + kWriteBufferSize);
+  if (buffer.data() == nullptr) return fail(kNoLineMemory);
+  unsigned char* const line = buffer.data();
+  unsigned char* const pending = buffer.data() + kLineBufferSize;
+  std::memcpy(pending, header.data(), kHeaderSize);
+  header.release();
+  std::size_t waiting = kHeaderSize;
   const auto line_length = static_cast<std::size_t>(bytes_per_line);
   for (std::int32_t y = 0; y < description.height; ++y) {
     const unsigned char* source = pixels + static_cast<std::size_t>(y) * line_length;
-    const std::ptrdiff_t encoded =
-        encode_pcx_line(line.data(), kLineBufferSize, source, line_length);
+    const std::ptrdiff_t encoded = encode_pcx_line(line, kLineBufferSize, source, line_length);
     if (encoded < 0) return fail(kLineTooLong);
-    if (!temporary.write(line.data(), static_cast<std::uint32_t>(encoded))) {
-      return fail(kTemporaryFailed);
+    const auto count = static_cast<std::size_t>(encoded);
+    if (waiting + count > kWriteBufferSize) {
+      if (!temporary.write(pending, static_cast<std::uint32_t>(waiting))) {
+        return fail(kTemporaryFailed);
+      }
+      waiting = 0;
     }
+    std::memcpy(pending + waiting, line, count);
+    waiting += count;
+  }
+  if (!temporary.write(pending, static_cast<std::uint32_t>(waiting))) {
+    return fail(kTemporaryFailed);
   }
   // The download reads the file back: it must be complete on disk first.
   if (!temporary.close()) return fail(kTemporaryFailed);
-  line.release();
+  buffer.release();
 
   VLN_PcxGraphicsDel(name);
   const int result = VLN_PcxGraphicsDownload(name, temporary.path());

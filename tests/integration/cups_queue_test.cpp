@@ -1,8 +1,14 @@
 // CUPS queues of a private daemon whose raw queue feeds a loopback listener.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +27,15 @@ using namespace std::string_literals;
 // Commands as a host writes them, with bytes no text filter would leave alone.
 const std::string kLabelBody = "q812\r\nA50,50,0,3,1,1,N,\"velnor\"\r\n\x00\xFF\x1BP1\r\n"s;
 constexpr auto kArrival = std::chrono::seconds(30);
+// A wait bounded by VELNOR_CUPS_TIMEOUT=1 ends within this (the bound, the time a blocked wait
+// takes to notice it, and a busy machine's slack).
+constexpr auto kOneSecondBoundEnds = std::chrono::seconds(8);
+
+std::chrono::steady_clock::duration time_of(const std::function<void()>& call) {
+  const auto start = std::chrono::steady_clock::now();
+  call();
+  return std::chrono::steady_clock::now() - start;
+}
 
 class CupsQueueTest : public RealPortTest {
  protected:
@@ -33,8 +48,11 @@ class CupsQueueTest : public RealPortTest {
     printer_ = std::make_unique<LoopbackPrinter>();
     bulk_printer_ = std::make_unique<LoopbackPrinter>(LoopbackPrinter::Behaviour::kKeepsOnlyCount);
     // "label" prints to the listener, "bulk" to one that only counts (so that it does not grow
-    // this process's heap), "closed" refuses jobs, "held" keeps them queued.
+    // this process's heap), "closed" refuses jobs, "held" keeps them queued; "toggle" and
+    // "stalled" are for the tests that change the queue or the daemon.
     if (!daemon_->add_raw_queue("label", printer_->uri()) ||
+        !daemon_->add_raw_queue("toggle", printer_->uri()) ||
+        !daemon_->add_raw_queue("stalled", printer_->uri()) ||
         !daemon_->add_raw_queue("bulk", bulk_printer_->uri()) ||
         !daemon_->add_raw_queue("closed", printer_->uri()) || !daemon_->reject_jobs("closed") ||
         !daemon_->add_raw_queue("held", printer_->uri()) || !daemon_->stop_printing("held")) {
@@ -118,6 +136,45 @@ TEST_F(CupsQueueTest, QueueThatRejectsJobsLogsTheServersReason) {
   EXPECT_EQ(read_file(log_file),
             "velnor: VLN_WritePrinter: -2896: create a job on closed: "
             "Destination \"closed\" is not accepting jobs.\n");
+}
+
+TEST_F(CupsQueueTest, AFailedJobDoesNotSpoilTheNext) {
+  ASSERT_EQ(OpenPort("toggle"), 0);
+  ASSERT_TRUE(daemon_->reject_jobs("toggle"));
+  EXPECT_EQ(print_label(kLabelBody), -2896);
+  ASSERT_TRUE(daemon_->accept_jobs("toggle"));
+  const std::size_t before = printer_->document_count();
+  ASSERT_EQ(print_label(kLabelBody), 0);
+  ASSERT_TRUE(printer_->wait_for(before + 1, kArrival)) << daemon_->error_log();
+  EXPECT_EQ(escaped(printer_->documents().back()), escaped("N\r\n" + kLabelBody));
+}
+
+// A server that takes connections and answers nothing holds no call past its bound: not the
+// opening's lookup, not a submission to a daemon that stopped after the opening.
+TEST_F(CupsQueueTest, AServerThatStopsAnsweringFailsTheCallWithinItsBound) {
+  ScopedEnvironment bound("VELNOR_CUPS_TIMEOUT", "1");
+  ASSERT_EQ(OpenPort("stalled"), 0);
+  daemon_->pause();
+  int result = 0;
+  EXPECT_LT(time_of([&] { result = print_label(kLabelBody); }), kOneSecondBoundEnds);
+  EXPECT_EQ(result, -2896);
+  daemon_->resume();
+  ClosePort();
+
+  const std::string silent_path = dir_.file("silent.sock");
+  const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(silent_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, silent_path.c_str(), silent_path.size() + 1);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 8), 0);
+  cupsSetServer(silent_path.c_str());
+  EXPECT_LT(time_of([&] { result = OpenPort("label"); }), kOneSecondBoundEnds);
+  EXPECT_EQ(result, -2992);
+  cupsSetServer(nullptr);  // back to CUPS_SERVER, the private daemon
+  ::close(silent);
 }
 
 TEST_F(CupsQueueTest, ThousandLabelsArriveAndLeaveNothingBehind) {

@@ -1,7 +1,10 @@
 // A whole label on the real platform: OpenPort on a file printer, the commands, VLN_PrintLabel,
 // and the file then holds exactly the label's bytes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "support/posix/real_port_fixture.h"
@@ -51,6 +54,51 @@ TEST_F(LabelToFilePrinterTest, WholeLabelReachesThePrinterByteForByte) {
       "W1,2\r\n";
   EXPECT_EQ(escaped(read_file(printer_file)), escaped(expected));
   EXPECT_FALSE(file_exists(dir_.file("velnortemp.prn")));
+}
+
+// Between two labels the spool file is deleted, replaced, emptied or given a second name from
+// outside: the library sees what is at the path, as if it had opened it afresh, and another name
+// of the old file keeps what it held.
+TEST_F(LabelToFilePrinterTest, SpoolFileChangedFromOutsideBetweenLabels) {
+  const std::string printer_file = dir_.file("printer.out");
+  const std::string spool = spool_path();
+  const std::string other = dir_.file("other.prn");
+  struct Row {
+    const char* name;
+    std::function<void()> change;
+    int repeat;               // VLN_WritePrinter again after the change
+    std::string other_holds;  // what other.prn holds after the next label, if it exists
+  };
+  const Row rows[] = {
+      {"deleted", [&] { ::unlink(spool.c_str()); }, -2897, ""},
+      {"replaced",
+       [&] {
+         write_file(other, "N\r\nX\r\n");
+         ::rename(other.c_str(), spool.c_str());
+       },
+       -2897, ""},
+      {"emptied in place", [&] { ::truncate(spool.c_str(), 0); }, -2897, ""},
+      {"hard-linked", [&] { ::link(spool.c_str(), other.c_str()); }, 0, "N\r\nA1\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ::unlink(other.c_str());
+    ::unlink(printer_file.c_str());
+    ASSERT_EQ(OpenPort(("file:" + printer_file).c_str()), 0);
+    ASSERT_EQ(print_label("A1\r\n"), 0);
+    row.change();
+    EXPECT_EQ(VLN_WritePrinter(), row.repeat);
+    ASSERT_EQ(print_label("B22\r\n"), 0);
+    EXPECT_EQ(escaped(read_file(spool)), escaped("N\r\nB22\r\n"));
+    const std::string first = "N\r\nA1\r\n";
+    const std::string repeated = row.repeat == 0 ? first : "";
+    EXPECT_EQ(escaped(read_file(printer_file)), escaped(first + repeated + "N\r\nB22\r\n"));
+    if (!row.other_holds.empty()) {
+      EXPECT_EQ(escaped(read_file(other)), escaped(row.other_holds));
+    }
+    ClosePort();
+    EXPECT_FALSE(file_exists(spool));
+  }
 }
 
 }  // namespace

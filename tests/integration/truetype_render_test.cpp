@@ -209,6 +209,18 @@ TEST_F(RenderedTextTest, UnderlineAndStrikeoutAddAHorizontalRun) {
 }
 
 // Golden images, compared pixel for pixel on the fonts they were made with.
+// Fonts are kept across calls, a few at a time: a font drawn again after others have pushed it
+// out, or while it is still kept, draws exactly as it did the first time.
+TEST_F(RenderedTextTest, KeptFontsDrawAsFreshOnes) {
+  const MonoImage first = draw(1);
+  ASSERT_GT(first.width, 0);
+  const MonoImage kept = draw(1);
+  EXPECT_TRUE(kept == first) << kept.picture();
+  for (int weight = 100; weight <= 900; weight += 100) draw(1, Style{weight, 1, 0, 0});
+  const MonoImage made_again = draw(1);
+  EXPECT_TRUE(made_again == first) << made_again.picture();
+}
+
 TEST_F(RenderedTextTest, GoldenImages) {
   if (measure("Hello").file.find(kRegularFile) == std::string::npos) {
     GTEST_SKIP() << "DejaVu Sans is not the font installed under its name here";

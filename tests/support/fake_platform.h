@@ -142,6 +142,7 @@ class FakeMemory : public platform::Memory {
   std::size_t live_blocks() const { return live_.size(); }
   // Sizes asked for, in order.
   const std::vector<std::size_t>& requests() const { return requests_; }
+  void clear_requests() { requests_.clear(); }
   void* allocate(std::size_t size) override;
   void release(void* block) override;
 

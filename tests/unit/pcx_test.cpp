@@ -219,7 +219,9 @@ TEST_F(PcxDownloadTest, BadNameStillDownloads) {
 
 TEST_F(PcxDownloadTest, FaultSweep) {
   open_label();
-  Bytes pixels(16 * 24);
+  // Tall enough that the encoded lines take more than one write: each write can fail.
+  constexpr int kHeight = 8000;
+  Bytes pixels(16 * kHeight);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 5 == 0 ? 0x00 : 0xFF;
   const std::set<int> allowed = {0, -3075, -3076, -3078, -3035, -3036, -3037, -3095, -3096};
   for (long n = 1;; ++n) {
@@ -229,7 +231,7 @@ TEST_F(PcxDownloadTest, FaultSweep) {
     velnor::port::store(99);
     fake_.faults().clear_log();
     fake_.faults().fail_nth(n);
-    const int result = PcxGraphicsDownloadBitmap({128, 24, 1}, pixels.data(), "S");
+    const int result = PcxGraphicsDownloadBitmap({128, kHeight, 1}, pixels.data(), "S");
     const bool injected = fake_.faults().injected();
     fake_.faults().clear();
     EXPECT_TRUE(allowed.count(result)) << result;
@@ -280,8 +282,9 @@ TEST_F(PcxDownloadTest, RoundTripThroughAnIndependentDecoder) {
 #if defined(_WIN32)
   GTEST_SKIP() << "the independent decoder is a Linux program; the Linux suites run this test";
 #endif
+  // The random image encodes to more than the temporary file's write buffer.
   const int width = 1024;
-  const int height = 48;
+  const int height = 480;
   const std::size_t bytes_per_line = width / 8;
   Bytes text_like(bytes_per_line * height, 0xFF);
   for (int y = 8; y < 40; ++y) {

@@ -62,9 +62,9 @@ TEST_F(SpoolTest, LabelIsSubmittedAsOneRawDocument) {
   EXPECT_EQ(GetErrState(), -11);
   EXPECT_EQ(port::state().pending, 0u);
   EXPECT_EQ(port::state().work[0], 0);
-  EXPECT_THAT(fake_.faults().log(),
-              ::testing::IsSupersetOf({"start_doc", "start_page", "write_printer", "end_page",
-                                       "end_doc"}));
+  EXPECT_THAT(
+      fake_.faults().log(),
+      ::testing::IsSupersetOf({"start_doc", "start_page", "write_printer", "end_page", "end_doc"}));
 }
 
 TEST_F(SpoolTest, SubmittedFileStaysAndCanBeSubmittedAgain) {
@@ -216,6 +216,44 @@ TEST_F(SpoolTest, SpoolPathStaysAsComposedWhenTheDirectoryChanges) {
 
 // Fails each platform call of a whole label in turn. Whatever fails, the result is a code the
 // call may return, nothing stays open once the port is closed, and the port prints again.
+// A label larger than the block it is submitted in: the document is still the whole spool file,
+// sent block by block, and the job's memory is one block whatever the label's size. Each file
+// and printer call of the submission can fail: the document is then dropped, never ended.
+TEST_F(SpoolTest, LargeLabelIsSubmittedInBlocks) {
+  constexpr int kSide = 1700;  // about 2.8 MiB of image: three blocks
+  std::string image(static_cast<std::size_t>(kSide) * kSide, '\0');
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + i / 4099);
+  for (long n = 1;; ++n) {
+    SCOPED_TRACE("failing call " + std::to_string(n));
+    open_label();
+    ASSERT_EQ(VLN_DrawBinGraphics(0, 0, kSide, kSide, image.data()), 0);
+    const std::string label = spool_bytes();
+    const std::size_t before = submitted_documents().size();
+    fake_.memory().clear_requests();
+    fake_.faults().only({Call::kOpen, Call::kRead, Call::kLength, Call::kWritePrinter});
+    fake_.faults().fail_nth(n);
+    const int result = VLN_WritePrinter();
+    const bool injected = fake_.faults().injected();
+    fake_.faults().clear();
+    for (std::size_t size : fake_.memory().requests()) EXPECT_LE(size, std::size_t{1} << 20);
+    EXPECT_EQ(fake_.spooler().documents_in_progress(), 0u);
+    EXPECT_EQ(fake_.memory().live_blocks(), 2u);
+    if (!injected) {
+      ASSERT_EQ(result, 0);
+      ASSERT_EQ(submitted_documents().size(), before + 1);
+      EXPECT_EQ(submitted_documents().back().state, Document::State::kEnded);
+      EXPECT_TRUE(submitted_documents().back().bytes == label) << "the document differs";
+      ClosePort();
+      break;
+    }
+    EXPECT_THAT(result, ::testing::AnyOf(-2895, -2897));
+    if (submitted_documents().size() > before) {
+      EXPECT_EQ(submitted_documents().back().state, Document::State::kAborted);
+    }
+    ClosePort();
+  }
+}
+
 TEST_F(SpoolTest, FaultSweepOverOneLabel) {
   for (long n = 1;; ++n) {
     SCOPED_TRACE("failing call " + std::to_string(n));

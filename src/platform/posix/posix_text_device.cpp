@@ -79,7 +79,18 @@ RasterFont* PosixTextDevice::raster(GdiObject handle) {
   Font& font = it->second;
   if (!font.tried) {
     font.tried = true;
-    font.raster = RasterFont::create(library_, font.shape);
+    auto kept = std::find_if(kept_.begin(), kept_.end(),
+                             [&](const auto& raster) { return raster->shape() == font.shape; });
+    if (kept != kept_.end()) {
+      kept_.splice(kept_.begin(), kept_, kept);
+      font.raster = kept_.front();
+    } else {
+      font.raster = RasterFont::create(library_, font.shape);
+      if (font.raster != nullptr) {
+        kept_.push_front(font.raster);
+        if (kept_.size() > kKeptFonts) kept_.pop_back();
+      }
+    }
   }
   return font.raster.get();
 }

@@ -11,6 +11,7 @@
 #ifndef VELNOR_PLATFORM_POSIX_POSIX_TEXT_DEVICE_H_
 #define VELNOR_PLATFORM_POSIX_POSIX_TEXT_DEVICE_H_
 
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -53,7 +54,7 @@ class PosixTextDevice : public TextDevice {
  private:
   struct Font {
     FontShape shape;
-    std::unique_ptr<RasterFont> raster;
+    std::shared_ptr<RasterFont> raster;
     bool tried = false;  // made real once; a failure is not retried
   };
   struct Context {
@@ -69,8 +70,13 @@ class PosixTextDevice : public TextDevice {
   bool selected_anywhere(GdiObject object) const;
   GdiObject next_handle() { return next_++; }
 
+  // A host makes a font anew for every line of text: the fonts made real last are kept, with
+  // their sizes and rendered glyphs, for the next font objects of the same shape.
+  static constexpr std::size_t kKeptFonts = 8;
+
   // Declared first so that it outlives the fonts that use its faces.
   FontLibrary library_;
+  std::list<std::shared_ptr<RasterFont>> kept_;  // the last used first
   std::unordered_map<GdiObject, Font> fonts_;
   std::unordered_map<GdiObject, MonoBitmap> bitmaps_;
   std::unordered_map<DeviceContext, Context> contexts_;

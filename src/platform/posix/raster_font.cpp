@@ -88,6 +88,10 @@ class RasterFont::Turn {
  public:
   Turn(int quarter_turns, int x, int y) : quarter_turns_(quarter_turns), x_(x), y_(y) {}
 
+  int quarter_turns() const { return quarter_turns_; }
+  long x() const { return x_; }
+  long y() const { return y_; }
+
   void ink(MonoBitmap& bitmap, long a, long b) const {
     long px, py;
     switch (quarter_turns_) {
@@ -192,6 +196,7 @@ std::unique_ptr<RasterFont> RasterFont::create(FontLibrary& library, const FontS
 
 RasterFont::RasterFont(FontMatch match, FT_Size size, const FontShape& shape)
     : match_(std::move(match)),
+      shape_(shape),
       size_(size),
       quarter_turns_(((shape.escapement % 3600 + 3600) % 3600 + 450) / 900 % 4),
       underline_(shape.underline),
@@ -199,18 +204,23 @@ RasterFont::RasterFont(FontMatch match, FT_Size size, const FontShape& shape)
 
 RasterFont::~RasterFont() { FT_Done_Size(size_); }
 
-void RasterFont::load(char32_t code_point, Glyph* glyph) {
+void RasterFont::load(char32_t code_point, bool render, Glyph* glyph) {
   FT_Face face = match_.face->get();
   FT_Activate_Size(size_);
   const FT_UInt index = FT_Get_Char_Index(face, code_point);  // 0: the face's missing glyph
   const bool synthetic = match_.embolden || match_.slant;
   FT_Int32 flags = FT_LOAD_TARGET_MONO;
   if (synthetic) flags |= FT_LOAD_NO_BITMAP;
-  if (FT_Load_Glyph(face, index, flags) != 0) return;
+  if (FT_Load_Glyph(face, index, flags) != 0) {
+    glyph->rendered = render;  // a glyph that cannot be loaded draws as nothing
+    return;
+  }
   FT_GlyphSlot slot = face->glyph;
   if (match_.embolden) FT_GlyphSlot_Embolden(slot);
   if (match_.slant) FT_GlyphSlot_Oblique(slot);
   glyph->advance = static_cast<int>((slot->advance.x + 32) >> 6);
+  if (!render) return;
+  glyph->rendered = true;
   if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
     return;
   }
@@ -239,46 +249,91 @@ void RasterFont::load(char32_t code_point, Glyph* glyph) {
   }
 }
 
-const RasterFont::Glyph& RasterFont::glyph(char32_t code_point) {
+const RasterFont::Glyph& RasterFont::glyph(char32_t code_point, bool rendered) {
   auto it = glyphs_.find(code_point);
-  if (it != glyphs_.end()) return it->second;
-  Glyph& glyph = glyphs_[code_point];
-  load(code_point, &glyph);
+  if (it != glyphs_.end() && (it->second.rendered || !rendered)) return it->second;
+  if (glyph_bytes_ > kGlyphBudget) {
+    glyphs_.clear();
+    glyph_bytes_ = 0;
+    it = glyphs_.end();
+  }
+  Glyph& glyph = it != glyphs_.end() ? it->second : glyphs_[code_point];
+  load(code_point, rendered, &glyph);
+  glyph_bytes_ += glyph.bits.size();
   return glyph;
 }
 
 bool RasterFont::measure(const std::u32string& text, int* width) {
   long long total = 0;
   for (char32_t code_point : text) {
-    total += glyph(code_point).advance;
+    total += glyph(code_point, /*rendered=*/false).advance;
     if (total > std::numeric_limits<int>::max() || total < 0) return false;
   }
   *width = static_cast<int>(total);
   return true;
 }
 
+namespace {
+
+// The byte with its bits in the opposite order: a half turn mirrors each line.
+std::uint8_t reversed(std::uint8_t byte) {
+  byte = static_cast<std::uint8_t>((byte & 0xF0u) >> 4 | (byte & 0x0Fu) << 4);
+  byte = static_cast<std::uint8_t>((byte & 0xCCu) >> 2 | (byte & 0x33u) << 2);
+  return static_cast<std::uint8_t>((byte & 0xAAu) >> 1 | (byte & 0x55u) << 1);
+}
+
+}  // namespace
+
+// Unturned and half-turned text goes in by whole bytes, shifted into place, wherever the eight
+// pixels of a glyph byte all lie inside the bitmap; the rest (edges, quarter turns) pixel by pixel.
+void RasterFont::blit(MonoBitmap& bitmap, const Turn& turn, long pen, const Glyph& shape) const {
+  const std::size_t row_bytes = static_cast<std::size_t>(shape.width + 7) / 8;
+  const bool by_bytes = turn.quarter_turns() == 0 || turn.quarter_turns() == 2;
+  const long width = bitmap.width();
+  for (int row = 0; row < shape.rows; ++row) {
+    const std::uint8_t* bits = shape.bits.data() + static_cast<std::size_t>(row) * row_bytes;
+    const long b = static_cast<long>(ascent_) - shape.top + row;
+    const long a0 = pen + shape.left;
+    // The line of the bitmap this row lands on, and where its first pixel goes.
+    const long py = turn.quarter_turns() == 0 ? turn.y() + b : turn.y() - 1 - b;
+    const bool line_inside = py >= 0 && py < bitmap.height();
+    std::uint8_t* line = line_inside
+                             ? bitmap.bits().data() + static_cast<std::size_t>(py) * bitmap.stride()
+                             : nullptr;
+    for (std::size_t byte = 0; byte < row_bytes; ++byte) {
+      if (bits[byte] == 0) continue;
+      const long a = a0 + static_cast<long>(byte * 8);
+      if (by_bytes && line_inside) {
+        // The leftmost of the byte's eight pixels in the bitmap.
+        const long px = turn.quarter_turns() == 0 ? turn.x() + a : turn.x() - 8 - a;
+        if (px >= 0 && px + 8 <= width) {
+          const std::uint8_t ink = turn.quarter_turns() == 0 ? bits[byte] : reversed(bits[byte]);
+          const auto index = static_cast<std::size_t>(px >> 3);
+          const int shift = static_cast<int>(px & 7);
+          line[index] &= static_cast<std::uint8_t>(~(ink >> shift));
+          if (shift != 0) line[index + 1] &= static_cast<std::uint8_t>(~(ink << (8 - shift)));
+          continue;
+        }
+      }
+      for (int bit = 0; bit < 8; ++bit) {
+        if ((bits[byte] & (0x80u >> bit)) == 0) continue;
+        turn.ink(bitmap, a + bit, b);
+      }
+    }
+  }
+}
+
 void RasterFont::draw(MonoBitmap& bitmap, int x, int y, const std::u32string& text) {
   const Turn turn(quarter_turns_, x, y);
   long long extent = 0;
-  for (char32_t code_point : text) extent += glyph(code_point).advance;
+  for (char32_t code_point : text) extent += glyph(code_point, /*rendered=*/false).advance;
   const long cell_width = static_cast<long>(std::min<long long>(extent, 1L << 30));
   turn.fill(bitmap, 0, cell_width, 0, cell_height(), true);
 
   long pen = 0;
   for (char32_t code_point : text) {
-    const Glyph& shape = glyph(code_point);
-    const std::size_t row_bytes = static_cast<std::size_t>(shape.width + 7) / 8;
-    for (int row = 0; row < shape.rows; ++row) {
-      const std::uint8_t* bits = shape.bits.data() + static_cast<std::size_t>(row) * row_bytes;
-      const long b = static_cast<long>(ascent_) - shape.top + row;
-      for (std::size_t byte = 0; byte < row_bytes; ++byte) {
-        if (bits[byte] == 0) continue;
-        for (int bit = 0; bit < 8; ++bit) {
-          if ((bits[byte] & (0x80u >> bit)) == 0) continue;
-          turn.ink(bitmap, pen + shape.left + static_cast<long>(byte * 8) + bit, b);
-        }
-      }
-    }
+    const Glyph& shape = glyph(code_point, /*rendered=*/true);
+    blit(bitmap, turn, pen, shape);
     pen += shape.advance;
     if (pen > (1L << 30)) break;
   }

@@ -29,6 +29,12 @@ struct FontShape {
   bool italic = false;
   bool underline = false;
   bool strikeout = false;
+
+  bool operator==(const FontShape& other) const {
+    return has_face == other.has_face && face == other.face && height == other.height &&
+           width == other.width && escapement == other.escapement && weight == other.weight &&
+           italic == other.italic && underline == other.underline && strikeout == other.strikeout;
+  }
 };
 
 class RasterFont {
@@ -50,8 +56,10 @@ class RasterFont {
   int ascent() const { return ascent_; }
   int cell_height() const { return ascent_ + descent_; }
   const FontMatch& match() const { return match_; }
+  const FontShape& shape() const { return shape_; }
 
-  // The text's advance width in pixels, without kerning. False when it exceeds an int.
+  // The text's advance width in pixels, without kerning, from the glyphs' advances alone
+  // (nothing is rendered). False when it exceeds an int.
   bool measure(const std::u32string& text, int* width);
 
   // Draws the text as TextOutA does: the cell's top-left corner at (x, y), the cell filled
@@ -61,9 +69,10 @@ class RasterFont {
 
  private:
   struct Glyph {
-    int advance = 0;  // pixels
-    int left = 0;     // from the pen to the glyph image's left edge
-    int top = 0;      // from the baseline up to the image's top line
+    bool rendered = false;  // false: only the advance is known
+    int advance = 0;        // pixels
+    int left = 0;           // from the pen to the glyph image's left edge
+    int top = 0;            // from the baseline up to the image's top line
     int width = 0;
     int rows = 0;
     std::vector<std::uint8_t> bits;  // rows of (width + 7) / 8 bytes, 1 = ink
@@ -75,10 +84,18 @@ class RasterFont {
   class Turn;
 
   RasterFont(FontMatch match, FT_Size size, const FontShape& shape);
-  const Glyph& glyph(char32_t code_point);
-  void load(char32_t code_point, Glyph* glyph);
+  // The glyph with its advance, and with its image when rendered is asked for. A reference
+  // holds only until the next call: the cache may be emptied to stay within its budget.
+  const Glyph& glyph(char32_t code_point, bool rendered);
+  void load(char32_t code_point, bool render, Glyph* glyph);
+  void blit(MonoBitmap& bitmap, const Turn& turn, long pen, const Glyph& shape) const;
+
+  // Rendered glyphs are kept across calls: beyond this many bytes of images, the cache starts
+  // again, so that a host drawing ever new characters at a large size cannot grow it without end.
+  static constexpr std::size_t kGlyphBudget = std::size_t{4} << 20;
 
   FontMatch match_;
+  FontShape shape_;
   FT_Size size_;
   int quarter_turns_;
   int ascent_ = 0;
@@ -88,6 +105,7 @@ class RasterFont {
   Line underline_line_{0, 1};
   Line strikeout_line_{0, 1};
   std::unordered_map<char32_t, Glyph> glyphs_;
+  std::size_t glyph_bytes_ = 0;
 };
 
 }  // namespace velnor::platform::posix

@@ -156,6 +156,7 @@ bool CupsDaemon::start(std::string* why) {
 
 void CupsDaemon::stop() {
   if (pid_ > 0) {
+    ::kill(pid_, SIGCONT);  // a paused daemon could not act on the TERM
     ::kill(pid_, SIGTERM);
     if (!ended_within(pid_, kStopLimit)) ::kill(pid_, SIGKILL);
     // Backends it started and did not stop; its id is still taken until it is reaped.
@@ -193,6 +194,18 @@ bool CupsDaemon::add_raw_queue(const std::string& queue, const std::string& devi
 
 bool CupsDaemon::reject_jobs(const std::string& queue) {
   return run_tool({"/usr/sbin/cupsreject", queue});
+}
+
+bool CupsDaemon::accept_jobs(const std::string& queue) {
+  return run_tool({"/usr/sbin/cupsaccept", queue});
+}
+
+void CupsDaemon::pause() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void CupsDaemon::resume() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 bool CupsDaemon::stop_printing(const std::string& queue) {

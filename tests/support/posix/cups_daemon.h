@@ -29,8 +29,13 @@ class CupsDaemon {
   bool add_raw_queue(const std::string& queue, const std::string& device_uri);
   // cupsreject queue: the queue refuses new jobs.
   bool reject_jobs(const std::string& queue);
+  // cupsaccept queue: the queue takes new jobs again.
+  bool accept_jobs(const std::string& queue);
   // cupsdisable queue: the queue takes jobs but holds them instead of printing.
   bool stop_printing(const std::string& queue);
+  // SIGSTOP / SIGCONT: the daemon keeps its socket but answers nothing until resumed.
+  void pause();
+  void resume();
 
   const std::string& socket_path() const { return socket_; }
   // The daemon's error log, for failure messages.
