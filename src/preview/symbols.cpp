@@ -8,11 +8,12 @@
 // - `1A`/`1B`/`1C`: the data must fit the subset (A: bytes 0-95, B: 32-127, C: an even count of
 //   digits). `1B` and `1C` then come out in that subset alone. zint 2.11 cannot force subset A, so
 //   `1A` is encoded by zint's automatic choice: the same characters, maybe another start code.
-// - `1E`: data in brackets or parentheses, "[01]..." or "(01)...", is checked as GS1 element
-//   strings; bare data is taken as element strings already run together and encoded after FNC1
-//   unchecked, as the printer would not know where one element ends.
-// - `0`: 17 digits (the check digit is added), or 18 (the check digit is checked), either with or
-//   without the leading application identifier "00".
+// - `1E`: data in brackets or parentheses, "[01]..." or "(01)...", is read as GS1 element strings
+//   (zint checks each element's length and characters); bare data is taken as element strings
+//   already run together and encoded after FNC1 unchecked, as the printer could not know where
+//   one element ends.
+// - `0`: 17 digits (zint adds the check digit), or 18 (the last must be that check digit), either
+//   with or without the leading application identifier "00"; encoded as GS1-128 with AI 00.
 // - EAN/UPC add-ons: the last 2 or 5 digits of the data; what comes before is the main number,
 //   with or without its check digit (a check digit given is checked).
 // - `2`, `2C`, `2D`: an odd count of digits (check digit included) gets a leading zero.

@@ -380,9 +380,7 @@ TEST(DrawPdf417, SampleLabelDecodesToItsText) {
       for (int width : row) EXPECT_EQ(width % 2, 0);
       for (int line = 1; line < 6; ++line) EXPECT_EQ(runs(image, y + line), row);
     }
-    if (!truncated) {
-      EXPECT_EQ(decode(image, BarcodeFormat::PDF417), kSampleData);
-    }
+    EXPECT_EQ(decode(image, BarcodeFormat::PDF417), kSampleData);
   }
 }
 
