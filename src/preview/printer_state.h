@@ -15,7 +15,7 @@
 #include "preview/fields.h"
 #include "preview/line_reader.h"
 #include "preview/printer.h"
-#include "preview/symbols_include.h"
+#include "preview/symbols.h"
 
 namespace velnor::preview {
 
