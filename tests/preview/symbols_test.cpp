@@ -236,6 +236,7 @@ TEST(DrawBarcode, ReadableLineUnderTheBars) {
   };
   const Case cases[] = {
       {"1", "SHP0042000123", "SHP0042000123"},
+      {"1", "caf\xe9\001", "caf\xe9 "},  // a byte a character; no control characters
       {"3", "ABC", "*ABC*"},
       {"3C", "ABC", "*ABCX*"},
       {"2C", "1234", "01234"},
