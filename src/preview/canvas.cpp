@@ -80,7 +80,12 @@ void Canvas::blit(const Bitmap& image, int x, int y, int rotation, long long u, 
   if (image.width <= 0 || image.height <= 0 || scale_x <= 0 || scale_y <= 0) return;
   const long long w = static_cast<long long>(image.width) * scale_x;
   const long long h = static_cast<long long>(image.height) * scale_y;
-  if (ink == Ink::kOpaque) fill(turned_rect(x, y, rotation, u, v, w, h), Ink::kWhite);
+  const Rect where = turned_rect(x, y, rotation, u, v, w, h);
+  if (where.x >= width_ || where.y >= height_ || where.x + where.width <= 0 ||
+      where.y + where.height <= 0) {
+    return;  // wholly off the label
+  }
+  if (ink == Ink::kOpaque) fill(where, Ink::kWhite);
   const Ink runs = ink == Ink::kOpaque ? Ink::kBlack : ink;
   // The image as runs of black dots, equal rows taken together (a barcode's bars are one
   // band), each run one filled rectangle of the turned frame.

@@ -150,5 +150,17 @@ TEST(PreviewBadInputTest, StoreBudgetRefusesWhatDoesNotFit) {
   EXPECT_EQ(printer.labels().size(), 1u);
 }
 
+// A print command's work is bounded too: a long text printed 65535 times stops at the budget.
+TEST(PreviewBadInputTest, WorkBudgetBoundsAPrintCommand) {
+  const std::string job =
+      "N\r\nq8\r\nQ1,0\r\nT0,0,0,1,1,1,N,\"" + std::string(60000, 'A') + "\"\r\nW65535,1\r\n";
+  const Rendered rendered = render(job);
+  EXPECT_EQ(rendered.labels.size(), 280u);
+  EXPECT_EQ(rendered.diagnostics,
+            (std::vector<std::string>{"[label 0] line 4: text partly off the label",
+                                      "[label 0] line 5: printing more than 280 of these labels "
+                                      "exceeds the preview's work budget: the rest are dropped"}));
+}
+
 }  // namespace
 }  // namespace velnor::testing
