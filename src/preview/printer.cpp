@@ -730,6 +730,7 @@ void Printer::feed(const void* data, std::size_t length) {
   if (length > 0) state_->feed(static_cast<const unsigned char*>(data), length);
 }
 void Printer::end_job() { state_->end_job(); }
+void Printer::set_output_budget(std::size_t bytes) { state_->output_budget_ = bytes; }
 void Printer::clear_output() { state_->clear_output(); }
 const std::vector<PrintedLabel>& Printer::labels() const { return state_->labels_; }
 const std::vector<Diagnostic>& Printer::diagnostics() const { return state_->diagnostics_; }

@@ -122,6 +122,7 @@ class PrinterState : public LineHandler {
 
   std::vector<PrintedLabel> labels_;
   std::size_t output_ = 0;
+  std::size_t output_budget_ = Printer::kOutputBudget;
   std::vector<Diagnostic> diagnostics_;
   std::size_t unplaced_diagnostics_ = 0;  // from here on they wait for the next printed label
   std::vector<Action> actions_;

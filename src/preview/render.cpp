@@ -285,7 +285,7 @@ void PrinterState::print_labels(long long count, int copies) {
   }
   const int first = static_cast<int>(labels_.size());
   for (long long i = 0; i < count; ++i) {
-    if (output_ + size > Printer::kOutputBudget) {
+    if (output_ + size > output_budget_) {
       report("the preview's label store is full: further labels are dropped");
       break;
     }
