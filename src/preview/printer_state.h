@@ -140,7 +140,6 @@ class PrinterState : public LineHandler {
   void report(const std::string& message);
   void report_at(const Place& place, int label, const std::string& message);
   void act(const char* command, const std::string& text);
-  Place here() const { return place_; }
   void run(std::string_view line);
   void run_form(const std::string& name, const std::string& body);
   void reset();
