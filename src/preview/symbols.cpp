@@ -417,9 +417,10 @@ SymbolResult draw_barcode(std::string_view type, int narrow, int wide, int heigh
     Encoding encoding;
     std::string error = encode_type(*row, data, encoding);
     if (!error.empty()) return failure(error);
-    if (encoding.two_widths && (wide < narrow || wide > kMaxSymbolSide)) {
+    if (encoding.two_widths && wide < narrow) {
       return failure(encoding.name + " needs a wide bar width of at least the narrow width");
     }
+    if (encoding.two_widths && wide > kMaxSymbolSide) return failure(size_error(wide, height));
     ZintSymbol symbol = run_zint(encoding.symbology, -1, encoding.option_2, 0, encoding.input_mode,
                                  encoding.output_options, encoding.data, error);
     if (!symbol) return failure(encoding.name + " refused the data: " + error);
