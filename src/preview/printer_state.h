@@ -144,7 +144,7 @@ class PrinterState : public LineHandler {
   void run_form(const std::string& name, const std::string& body);
   void reset();
   // Stores a form being recorded, line by line.
-  DataRequest record(std::string_view line);
+  DataRequest record(std::string_view line, bool header);
 
   // Settings and control lines: no pixel changes.
   DataRequest setting(std::string_view args);
