@@ -154,7 +154,7 @@ void PrinterState::draw(const Element& element, Canvas& canvas, bool report, int
       }
       const long long w =
           std::max<long long>(code->narrow, 1) * 11 * (static_cast<long long>(data.size()) + 3);
-      const long long h = code->height;
+      const long long h = std::max(code->height, 8);
       const int t = 2;
       for (const Rect& side :
            {Rect{0, 0, w, t}, Rect{0, h - t, w, t}, Rect{0, 0, t, h}, Rect{w - t, 0, t, h}}) {

@@ -84,6 +84,11 @@ TEST(PreviewBadInputTest, EachBrokenPartIsReportedAndTheRestDrawn) {
        "B10,40,0,ZZ,2,4,30,N,\"1\"\r\n",
        "LO10,40,88,2\r\nLO10,68,88,2\r\nLO10,40,2,30\r\nLO96,40,2,30\r\n",
        {"[label 0] line 4: barcode ZZ \"1\": unknown barcode type \"ZZ\""}},
+      {"PDF417 module width the library lets through",
+       "b10,10,P,100,50,s3,c0,x0,y6,r0,l0,t0,o0,\"A\"\r\n",
+       "LO10,10,100,2\r\nLO10,58,100,2\r\nLO10,10,2,50\r\nLO108,10,2,50\r\n",
+       {"[label 0] line 4: PDF417 \"A\": PDF417 module width and row height must be at least 1 "
+        "dot"}},
   };
   for (const BrokenJob& row : rows) {
     SCOPED_TRACE(row.name);
