@@ -21,8 +21,11 @@ void append(png_structp png, png_bytep data, png_size_t length) {
 
 void flush(png_structp) {}
 
-// Everything a longjmp may cross is plain data set up before setjmp.
-bool encode(png_structp png, png_infop info, int width, int height, png_bytep* rows) {
+// Everything a longjmp may cross is plain data set up before setjmp. The label's 1 = black is
+// inverted here, a row at a time into `row`, rather than by libpng's own transform, which goes
+// a byte at a time through its general transform path.
+bool encode(png_structp png, png_infop info, int width, int height, int stride,
+            const std::uint8_t* bits, png_bytep row) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 1,
                PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -32,8 +35,12 @@ bool encode(png_structp png, png_infop info, int width, int height, png_bytep* r
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 1);
   png_write_info(png, info);
-  png_set_invert_mono(png);
-  png_write_image(png, rows);
+  const std::size_t row_bytes = static_cast<std::size_t>(width + 7) / 8;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* from = bits + static_cast<std::size_t>(y) * stride;
+    for (std::size_t i = 0; i < row_bytes; ++i) row[i] = static_cast<png_byte>(~from[i]);
+    png_write_row(png, row);
+  }
   png_write_end(png, nullptr);
   return true;
 }
@@ -43,15 +50,11 @@ bool encode(png_structp png, png_infop info, int width, int height, png_bytep* r
 bool encode_png(int width, int height, int stride, const std::uint8_t* bits,
                 std::vector<std::uint8_t>* out) {
   if (width <= 0 || height <= 0) return false;
-  std::vector<png_bytep> rows;
+  std::vector<png_byte> row;
   try {
-    rows.resize(static_cast<std::size_t>(height));
+    row.resize(static_cast<std::size_t>(width + 7) / 8);
   } catch (const std::bad_alloc&) {
     return false;
-  }
-  for (int y = 0; y < height; ++y) {
-    rows[static_cast<std::size_t>(y)] =
-        const_cast<png_bytep>(bits + static_cast<std::size_t>(y) * stride);
   }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (png == nullptr) return false;
@@ -62,7 +65,7 @@ bool encode_png(int width, int height, int stride, const std::uint8_t* bits,
   }
   out->clear();
   png_set_write_fn(png, out, append, flush);
-  const bool ok = encode(png, info, width, height, rows.data());
+  const bool ok = encode(png, info, width, height, stride, bits, row.data());
   png_destroy_write_struct(&png, &info);
   return ok;
 }
