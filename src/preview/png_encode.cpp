@@ -4,11 +4,75 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstddef>
+#include <cstdlib>
 #include <new>
 
 namespace velnor::preview {
 
 namespace {
+
+// libpng and zlib take a few hundred kilobytes for every image (zlib's window and hash tables)
+// and free them at its end; the C allocator hands blocks that large back to the system, so every
+// label faulted them in afresh. A thread keeps the blocks of its last images for its next ones.
+class BlockCache {
+ public:
+  BlockCache() = default;
+  BlockCache(const BlockCache&) = delete;
+  BlockCache& operator=(const BlockCache&) = delete;
+  ~BlockCache() {
+    for (Slot& slot : slots_) std::free(slot.block);
+  }
+
+  // A block of `size` usable bytes after a header that remembers the size; null when out of memory.
+  void* take(std::size_t size) {
+    for (Slot& slot : slots_) {
+      if (slot.block != nullptr && slot.size == size) {
+        void* block = slot.block;
+        slot.block = nullptr;
+        return block;
+      }
+    }
+    if (size > SIZE_MAX - kHeader) return nullptr;
+    void* block = std::malloc(kHeader + size);
+    if (block != nullptr) *static_cast<std::size_t*>(block) = size;
+    return block;
+  }
+
+  void give(void* block) {
+    const std::size_t size = *static_cast<std::size_t*>(block);
+    if (size <= kLargestKept) {
+      for (Slot& slot : slots_) {
+        if (slot.block == nullptr) {
+          slot = {block, size};
+          return;
+        }
+      }
+    }
+    std::free(block);
+  }
+
+  static constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+ private:
+  static constexpr std::size_t kLargestKept = std::size_t{1} << 20;
+  struct Slot {
+    void* block = nullptr;
+    std::size_t size = 0;
+  };
+  Slot slots_[16];
+};
+
+thread_local BlockCache block_cache;
+
+png_voidp cached_malloc(png_structp, png_alloc_size_t size) {
+  void* block = block_cache.take(size);
+  return block == nullptr ? nullptr : static_cast<char*>(block) + BlockCache::kHeader;
+}
+
+void cached_free(png_structp, png_voidp memory) {
+  if (memory != nullptr) block_cache.give(static_cast<char*>(memory) - BlockCache::kHeader);
+}
 
 void append(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
@@ -56,7 +120,8 @@ bool encode_png(int width, int height, int stride, const std::uint8_t* bits,
   } catch (const std::bad_alloc&) {
     return false;
   }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr,
+                                              nullptr, cached_malloc, cached_free);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
