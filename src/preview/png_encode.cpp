@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace velnor::preview {
@@ -85,6 +86,19 @@ void append(png_structp png, png_bytep data, png_size_t length) {
 
 void flush(png_structp) {}
 
+// Eight bytes a step: as far as the compiler knows the two rows may overlap, so a byte loop
+// stays a byte loop.
+void invert_row(const std::uint8_t* from, std::size_t count, png_bytep to) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, from + i, sizeof word);
+    word = ~word;
+    std::memcpy(to + i, &word, sizeof word);
+  }
+  for (; i < count; ++i) to[i] = static_cast<png_byte>(~from[i]);
+}
+
 // Everything a longjmp may cross is plain data set up before setjmp. The label's 1 = black is
 // inverted here, a row at a time into `row`, rather than by libpng's own transform, which goes
 // a byte at a time through its general transform path.
@@ -102,7 +116,7 @@ bool encode(png_structp png, png_infop info, int width, int height, int stride,
   const std::size_t row_bytes = static_cast<std::size_t>(width + 7) / 8;
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* from = bits + static_cast<std::size_t>(y) * stride;
-    for (std::size_t i = 0; i < row_bytes; ++i) row[i] = static_cast<png_byte>(~from[i]);
+    invert_row(from, row_bytes, row);
     png_write_row(png, row);
   }
   png_write_end(png, nullptr);
