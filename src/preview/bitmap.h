@@ -67,6 +67,10 @@ class Canvas {
   void turn_half();
 
  private:
+  // blit without a turn: each band's dots packed once, then merged into the rows it covers.
+  void blit_unturned(const Bitmap& image, long long left, long long top, int scale_x, int scale_y,
+                     Ink ink);
+
   int width_;
   int height_;
   int stride_;

@@ -72,6 +72,10 @@ void Canvas::blit(const Bitmap& image, int x, int y, int rotation, long long u, 
       where.y + where.height <= 0) {
     return;  // wholly off the label
   }
+  if ((rotation & 3) == 0) {
+    blit_unturned(image, where.x, where.y, scale_x, scale_y, ink);
+    return;
+  }
   // The image as runs of black dots, equal rows taken together (a barcode's bars are one
   // band), each run one filled rectangle of the turned frame.
   const std::size_t width = static_cast<std::size_t>(image.width);
@@ -97,6 +101,81 @@ void Canvas::blit(const Bitmap& image, int x, int y, int rotation, long long u, 
            ink);
     }
     row += band;
+  }
+}
+
+namespace {
+
+// Sets the dots [x0, x1) of a packed row.
+void set_dots(std::uint8_t* row, long long x0, long long x1) {
+  const long long first = x0 / 8;
+  const long long last = (x1 - 1) / 8;
+  const auto first_mask = static_cast<std::uint8_t>(0xFF >> (x0 % 8));
+  const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - (x1 - 1) % 8));
+  if (first == last) {
+    row[first] |= static_cast<std::uint8_t>(first_mask & last_mask);
+    return;
+  }
+  row[first] |= first_mask;
+  std::fill(row + first + 1, row + last, std::uint8_t{0xFF});
+  row[last] |= last_mask;
+}
+
+}  // namespace
+
+void Canvas::blit_unturned(const Bitmap& image, long long left, long long top, int scale_x,
+                           int scale_y, Ink ink) {
+  const long long x0 = std::max(0LL, left);
+  const long long x1 =
+      std::min<long long>(width_, left + static_cast<long long>(image.width) * scale_x);
+  const int first = static_cast<int>(x0 / 8);
+  const int count = static_cast<int>((x1 - 1) / 8) - first + 1;
+  std::vector<std::uint8_t> packed(static_cast<std::size_t>(stride_));
+  const std::size_t width = static_cast<std::size_t>(image.width);
+  int row = 0;
+  while (row < image.height) {
+    const std::uint8_t* dots = image.pixels.data() + row * width;
+    int band = 1;
+    while (row + band < image.height && std::equal(dots, dots + width, dots + band * width)) {
+      ++band;
+    }
+    const long long y0 = std::max(0LL, top + static_cast<long long>(row) * scale_y);
+    const long long y1 =
+        std::min<long long>(height_, top + static_cast<long long>(row + band) * scale_y);
+    row += band;
+    if (y0 >= y1) continue;
+    std::fill_n(packed.begin() + first, count, std::uint8_t{0});
+    bool any = false;
+    for (int column = 0; column < image.width;) {
+      if (dots[column] == 0) {
+        ++column;
+        continue;
+      }
+      const int start = column;
+      while (column < image.width && dots[column] != 0) ++column;
+      const long long from = std::max(x0, left + static_cast<long long>(start) * scale_x);
+      const long long to = std::min(x1, left + static_cast<long long>(column) * scale_x);
+      if (from < to) {
+        set_dots(packed.data(), from, to);
+        any = true;
+      }
+    }
+    if (!any) continue;
+    const std::uint8_t* source = packed.data() + first;
+    for (long long y = y0; y < y1; ++y) {
+      std::uint8_t* target = bits_.data() + static_cast<std::size_t>(y) * stride_ + first;
+      switch (ink) {
+        case Ink::kBlack:
+          for (int i = 0; i < count; ++i) target[i] |= source[i];
+          break;
+        case Ink::kXor:
+          for (int i = 0; i < count; ++i) target[i] ^= source[i];
+          break;
+        case Ink::kWhite:
+          for (int i = 0; i < count; ++i) target[i] &= static_cast<std::uint8_t>(~source[i]);
+          break;
+      }
+    }
   }
 }
 
