@@ -75,6 +75,7 @@ class Canvas {
   int height_;
   int stride_;
   std::vector<std::uint8_t> bits_;
+  std::vector<std::uint8_t> band_;  // one packed row of blit_unturned, kept between blits
 };
 
 }  // namespace velnor::preview

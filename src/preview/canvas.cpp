@@ -24,7 +24,8 @@ Canvas::Canvas(int width, int height)
     : width_(width),
       height_(height),
       stride_((width + 7) / 8),
-      bits_(static_cast<std::size_t>(stride_) * height, 0) {}
+      bits_(static_cast<std::size_t>(stride_) * height, 0),
+      band_(static_cast<std::size_t>(stride_), 0) {}
 
 void Canvas::fill(const Rect& rect, Ink ink) {
   const long long x0 = std::max(0LL, rect.x);
@@ -130,7 +131,7 @@ void Canvas::blit_unturned(const Bitmap& image, long long left, long long top, i
       std::min<long long>(width_, left + static_cast<long long>(image.width) * scale_x);
   const int first = static_cast<int>(x0 / 8);
   const int count = static_cast<int>((x1 - 1) / 8) - first + 1;
-  std::vector<std::uint8_t> packed(static_cast<std::size_t>(stride_));
+  std::vector<std::uint8_t>& packed = band_;
   const std::size_t width = static_cast<std::size_t>(image.width);
   int row = 0;
   while (row < image.height) {
