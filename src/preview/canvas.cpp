@@ -1,5 +1,6 @@
 // The one-bit canvas: fills, turned and scaled blits, the half turn.
 #include <algorithm>
+#include <cstring>
 
 #include "preview/bitmap.h"
 
@@ -122,6 +123,29 @@ void set_dots(std::uint8_t* row, long long x0, long long x1) {
   row[last] |= last_mask;
 }
 
+// Whether the eight dots from `dots` are all white.
+bool white_word(const std::uint8_t* dots) {
+  std::uint64_t word;
+  std::memcpy(&word, dots, sizeof word);
+  return word == 0;
+}
+
+// Merges `count` packed bytes into a label row, eight bytes a step where it can: as far as the
+// compiler knows the two rows may overlap, so a byte loop would stay a byte loop.
+template <typename Op>
+void merge_row(std::uint8_t* target, const std::uint8_t* source, int count, Op op) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t to;
+    std::uint64_t from;
+    std::memcpy(&to, target + i, sizeof to);
+    std::memcpy(&from, source + i, sizeof from);
+    to = op(to, from);
+    std::memcpy(target + i, &to, sizeof to);
+  }
+  for (; i < count; ++i) target[i] = static_cast<std::uint8_t>(op(target[i], source[i]));
+}
+
 }  // namespace
 
 void Canvas::blit_unturned(const Bitmap& image, long long left, long long top, int scale_x,
@@ -147,11 +171,10 @@ void Canvas::blit_unturned(const Bitmap& image, long long left, long long top, i
     if (y0 >= y1) continue;
     std::fill_n(packed.begin() + first, count, std::uint8_t{0});
     bool any = false;
-    for (int column = 0; column < image.width;) {
-      if (dots[column] == 0) {
-        ++column;
-        continue;
-      }
+    for (int column = 0;;) {
+      while (column + 8 <= image.width && white_word(dots + column)) column += 8;
+      while (column < image.width && dots[column] == 0) ++column;
+      if (column >= image.width) break;
       const int start = column;
       while (column < image.width && dots[column] != 0) ++column;
       const long long from = std::max(x0, left + static_cast<long long>(start) * scale_x);
@@ -167,13 +190,13 @@ void Canvas::blit_unturned(const Bitmap& image, long long left, long long top, i
       std::uint8_t* target = bits_.data() + static_cast<std::size_t>(y) * stride_ + first;
       switch (ink) {
         case Ink::kBlack:
-          for (int i = 0; i < count; ++i) target[i] |= source[i];
+          merge_row(target, source, count, [](std::uint64_t t, std::uint64_t s) { return t | s; });
           break;
         case Ink::kXor:
-          for (int i = 0; i < count; ++i) target[i] ^= source[i];
+          merge_row(target, source, count, [](std::uint64_t t, std::uint64_t s) { return t ^ s; });
           break;
         case Ink::kWhite:
-          for (int i = 0; i < count; ++i) target[i] &= static_cast<std::uint8_t>(~source[i]);
+          merge_row(target, source, count, [](std::uint64_t t, std::uint64_t s) { return t & ~s; });
           break;
       }
     }
