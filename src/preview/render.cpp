@@ -62,12 +62,14 @@ Bitmap PrinterState::text_image(std::string_view text, int font) const {
   const CellSize cell = resident_cell(dpi_, font);
   Bitmap image(cell.width * static_cast<int>(text.size()), cell.height);
   if (resident == nullptr) return image;
+  // Every glyph is one cell, so its rows copy whole.
+  const std::size_t cell_width = static_cast<std::size_t>(cell.width);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const Bitmap& glyph = resident->glyph(static_cast<unsigned char>(text[i]));
     for (int y = 0; y < cell.height; ++y) {
-      for (int x = 0; x < cell.width; ++x) {
-        if (glyph.at(x, y)) image.set(static_cast<int>(i) * cell.width + x, y, 1);
-      }
+      std::copy_n(
+          glyph.pixels.begin() + static_cast<std::ptrdiff_t>(y * cell_width), cell_width,
+          image.pixels.begin() + static_cast<std::ptrdiff_t>(y * image.width + i * cell_width));
     }
   }
   return image;
@@ -121,8 +123,12 @@ void PrinterState::draw(const Element& element, Canvas& canvas, bool report, int
       canvas.fill(turned_rect(text->x, text->y, text->rotation, 0, 0, length, tall), Ink::kBlack);
     }
     if (font != nullptr) {
-      for (std::size_t i = 0; i < value.size(); ++i) {
-        canvas.blit(font->glyph(static_cast<unsigned char>(value[i])), text->x, text->y,
+      // A few dozen letters an image: one blit for a whole field, not one a letter, and a long
+      // field never builds a large image.
+      constexpr std::size_t kLettersAnImage = 64;
+      const std::string_view letters = value;
+      for (std::size_t i = 0; i < letters.size(); i += kLettersAnImage) {
+        canvas.blit(text_image(letters.substr(i, kLettersAnImage), text->font), text->x, text->y,
                     text->rotation, step * static_cast<long long>(i), 0, text->scale_x,
                     text->scale_y, text->reverse ? Ink::kWhite : Ink::kBlack);
       }
