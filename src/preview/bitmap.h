@@ -57,6 +57,11 @@ class Canvas {
     return (bits_[static_cast<std::size_t>(y) * stride_ + x / 8] >> (7 - x % 8)) & 1;
   }
 
+  // Whether any dot of the rectangle lies on the label.
+  bool touches(const Rect& rect) const {
+    return rect.x < width_ && rect.y < height_ && rect.x + rect.width > 0 &&
+           rect.y + rect.height > 0;
+  }
   // A rectangle in label dots, clipped to the label.
   void fill(const Rect& rect, Ink ink);
   // Draws image scaled by (scale_x, scale_y) with its top-left corner at (u, v) of the element's

@@ -70,10 +70,7 @@ void Canvas::blit(const Bitmap& image, int x, int y, int rotation, long long u, 
   const long long w = static_cast<long long>(image.width) * scale_x;
   const long long h = static_cast<long long>(image.height) * scale_y;
   const Rect where = turned_rect(x, y, rotation, u, v, w, h);
-  if (where.x >= width_ || where.y >= height_ || where.x + where.width <= 0 ||
-      where.y + where.height <= 0) {
-    return;  // wholly off the label
-  }
+  if (!touches(where)) return;
   if ((rotation & 3) == 0) {
     blit_unturned(image, where.x, where.y, scale_x, scale_y, ink);
     return;

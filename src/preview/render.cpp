@@ -128,9 +128,15 @@ void PrinterState::draw(const Element& element, Canvas& canvas, bool report, int
       constexpr std::size_t kLettersAnImage = 64;
       const std::string_view letters = value;
       for (std::size_t i = 0; i < letters.size(); i += kLettersAnImage) {
-        canvas.blit(text_image(letters.substr(i, kLettersAnImage), text->font), text->x, text->y,
-                    text->rotation, step * static_cast<long long>(i), 0, text->scale_x,
-                    text->scale_y, text->reverse ? Ink::kWhite : Ink::kBlack);
+        const std::size_t count = std::min(kLettersAnImage, letters.size() - i);
+        const long long u = step * static_cast<long long>(i);
+        const long long piece = step * static_cast<long long>(count);
+        if (!canvas.touches(turned_rect(text->x, text->y, text->rotation, u, 0, piece, tall))) {
+          continue;  // not worth building the image
+        }
+        canvas.blit(text_image(letters.substr(i, count), text->font), text->x, text->y,
+                    text->rotation, u, 0, text->scale_x, text->scale_y,
+                    text->reverse ? Ink::kWhite : Ink::kBlack);
       }
     }
     if (!value.empty()) {
