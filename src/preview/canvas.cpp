@@ -127,6 +127,42 @@ bool white_word(const std::uint8_t* dots) {
   return word == 0;
 }
 
+// Eight dots as eight bits, the first the most significant; any nonzero dot is black.
+std::uint8_t pack8(const std::uint8_t* dots) {
+  std::uint64_t word;
+  std::memcpy(&word, dots, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  word = __builtin_bswap64(word);  // the first dot in the lowest byte
+#endif
+  // The top bit of every nonzero byte, then moved down to the byte's lowest bit.
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  word = ((((word & kLow7) + kLow7) | word) & ~kLow7) >> 7;
+  // Byte i's bit lands on bit 63 - i, and no two products meet: the top byte holds the eight.
+  return static_cast<std::uint8_t>((word * 0x8040201008040201ULL) >> 56);
+}
+
+// Packs one image row drawn unscaled from label dot `left`, its dots within [x0, x1), eight
+// dots a step; whether any was black.
+bool pack_unscaled(const std::uint8_t* dots, long long left, long long x0, long long x1,
+                   std::uint8_t* packed) {
+  unsigned seen = 0;
+  long long x = x0;
+  for (; x + 8 <= x1; x += 8) {
+    const std::uint8_t eight = pack8(dots + (x - left));
+    if (eight == 0) continue;
+    seen |= eight;
+    const int shift = static_cast<int>(x % 8);
+    packed[x / 8] |= static_cast<std::uint8_t>(eight >> shift);
+    if (shift != 0) packed[x / 8 + 1] |= static_cast<std::uint8_t>(eight << (8 - shift));
+  }
+  for (; x < x1; ++x) {
+    if (dots[x - left] == 0) continue;
+    seen = 1;
+    packed[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  }
+  return seen != 0;
+}
+
 // Merges `count` packed bytes into a label row, eight bytes a step where it can: as far as the
 // compiler knows the two rows may overlap, so a byte loop would stay a byte loop.
 template <typename Op>
@@ -168,17 +204,21 @@ void Canvas::blit_unturned(const Bitmap& image, long long left, long long top, i
     if (y0 >= y1) continue;
     std::fill_n(packed.begin() + first, count, std::uint8_t{0});
     bool any = false;
-    for (int column = 0;;) {
-      while (column + 8 <= image.width && white_word(dots + column)) column += 8;
-      while (column < image.width && dots[column] == 0) ++column;
-      if (column >= image.width) break;
-      const int start = column;
-      while (column < image.width && dots[column] != 0) ++column;
-      const long long from = std::max(x0, left + static_cast<long long>(start) * scale_x);
-      const long long to = std::min(x1, left + static_cast<long long>(column) * scale_x);
-      if (from < to) {
-        set_dots(packed.data(), from, to);
-        any = true;
+    if (scale_x == 1) {
+      any = pack_unscaled(dots, left, x0, x1, packed.data());
+    } else {
+      for (int column = 0;;) {
+        while (column + 8 <= image.width && white_word(dots + column)) column += 8;
+        while (column < image.width && dots[column] == 0) ++column;
+        if (column >= image.width) break;
+        const int start = column;
+        while (column < image.width && dots[column] != 0) ++column;
+        const long long from = std::max(x0, left + static_cast<long long>(start) * scale_x);
+        const long long to = std::min(x1, left + static_cast<long long>(column) * scale_x);
+        if (from < to) {
+          set_dots(packed.data(), from, to);
+          any = true;
+        }
       }
     }
     if (!any) continue;
