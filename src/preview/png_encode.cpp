@@ -15,7 +15,8 @@ namespace {
 
 // libpng and zlib take a few hundred kilobytes for every image (zlib's window and hash tables)
 // and free them at its end; the C allocator hands blocks that large back to the system, so every
-// label faulted them in afresh. A thread keeps the blocks of its last images for its next ones.
+// label faulted them in afresh. A thread keeps the blocks of its last images for its next ones
+// (at most 16 blocks of up to 1 MiB each).
 class BlockCache {
  public:
   BlockCache() = default;
