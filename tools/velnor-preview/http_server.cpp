@@ -77,6 +77,7 @@ json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits) {
         {"graphics", printer.graphics},
         {"forms", printer.forms}}},
       {"jobs_received", snapshot.jobs_received},
+      {"jobs_printed", snapshot.jobs_printed},
       {"labels_printed", snapshot.labels_printed},
       {"labels_kept", snapshot.labels_kept},
       {"jobs_kept", snapshot.jobs_kept},

@@ -28,7 +28,10 @@ void LabelStore::begin_job(unsigned id, TimePoint time, std::string source) {
 void LabelStore::add_label(StoredLabel label) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++labels_printed_;
-  if (StoredJob* job = find_job(label.job)) job->labels_printed = label.number;
+  if (StoredJob* job = find_job(label.job)) {
+    job->labels_printed = label.number;
+    ++job->labels_kept;
+  }
   kept_bytes_ += label.png ? label.png->size() : 0;
   labels_.push_back(std::move(label));
   enforce_bounds_locked();
@@ -61,6 +64,8 @@ void LabelStore::add_diagnostic(unsigned job_id, StoredDiagnostic diagnostic) {
 
 void LabelStore::end_job(unsigned job_id, std::shared_ptr<const std::string> bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
+  ++jobs_printed_;
+  changed_locked();
   StoredJob* job = find_job(job_id);
   if (job == nullptr) return;
   job->done = true;
@@ -106,17 +111,24 @@ void LabelStore::enforce_bounds_locked() {
   while (labels_.size() > limits_.max_labels) {
     const StoredLabel& oldest = labels_.front();
     kept_bytes_ -= oldest.png ? oldest.png->size() : 0;
+    if (StoredJob* job = find_job(oldest.job)) --job->labels_kept;
     event_locked("label " + std::to_string(oldest.job) + "-" + std::to_string(oldest.number) +
                  " dropped: " + std::to_string(limits_.max_labels) +
                  " labels are kept, the oldest go first");
     labels_.pop_front();
   }
-  // Jobs go, oldest first, once as many are kept as labels, or while the pictures and bytes
-  // kept exceed their budget; the newest job and one still printing always stay.
-  while (jobs_.size() > 1 && jobs_.front().done &&
-         (jobs_.size() > std::max<std::size_t>(limits_.max_labels, 1) ||
-          kept_bytes_ > limits_.max_kept_bytes)) {
-    const bool over_budget = kept_bytes_ > limits_.max_kept_bytes;
+  // Jobs left without labels go, oldest first, once more jobs are kept than labels.
+  while (jobs_.size() > limits_.max_labels) {
+    const auto empty = std::find_if(jobs_.begin(), jobs_.end(), [](const StoredJob& job) {
+      return job.done && job.labels_kept == 0;
+    });
+    if (empty == jobs_.end()) break;
+    kept_bytes_ -= empty->size;
+    jobs_.erase(empty);
+  }
+  // While the pictures and bytes kept exceed their budget, the oldest jobs go with their
+  // labels; the newest job and one still printing always stay.
+  while (kept_bytes_ > limits_.max_kept_bytes && jobs_.size() > 1 && jobs_.front().done) {
     const StoredJob& oldest = jobs_.front();
     kept_bytes_ -= oldest.size;
     std::size_t labels = 0;
@@ -125,11 +137,9 @@ void LabelStore::enforce_bounds_locked() {
       labels_.pop_front();
       ++labels;
     }
-    if (over_budget) {
-      event_locked("job " + std::to_string(oldest.id) + " and its " + std::to_string(labels) +
-                   " labels dropped: what is kept would take more than " +
-                   std::to_string(limits_.max_kept_bytes) + " bytes");
-    }
+    event_locked("job " + std::to_string(oldest.id) + " and its " + std::to_string(labels) +
+                 " labels dropped: what is kept would take more than " +
+                 std::to_string(limits_.max_kept_bytes) + " bytes");
     jobs_.pop_front();
   }
 }
@@ -141,6 +151,7 @@ StoreSnapshot LabelStore::snapshot(bool with_entries) const {
   snapshot.printer = printer_;
   snapshot.events.assign(events_.begin(), events_.end());
   snapshot.jobs_received = jobs_received_;
+  snapshot.jobs_printed = jobs_printed_;
   snapshot.labels_printed = labels_printed_;
   snapshot.kept_bytes = kept_bytes_;
   snapshot.jobs_kept = jobs_.size();

@@ -47,6 +47,7 @@ struct StoredJob {
   std::size_t size = 0;  // bytes received so far
   bool done = false;
   unsigned labels_printed = 0;
+  unsigned labels_kept = 0;
   std::vector<StoredAction> actions;
   std::vector<StoredDiagnostic> diagnostics;
   unsigned long long actions_not_kept = 0;
@@ -83,6 +84,7 @@ struct StoreSnapshot {
   std::vector<StoredLabel> labels;  // oldest first
   std::vector<Event> events;        // oldest first
   unsigned long long jobs_received = 0;
+  unsigned long long jobs_printed = 0;
   unsigned long long labels_printed = 0;
   std::size_t kept_bytes = 0;
   std::size_t jobs_kept = 0;
@@ -124,6 +126,7 @@ class LabelStore {
   std::deque<Event> events_;
   std::size_t kept_bytes_ = 0;
   unsigned long long jobs_received_ = 0;
+  unsigned long long jobs_printed_ = 0;
   unsigned long long labels_printed_ = 0;
 };
 

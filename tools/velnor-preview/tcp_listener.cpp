@@ -198,6 +198,12 @@ void TcpListener::serve() {
     return true;
   };
 
+  const auto forget_closed = [&] {
+    connections.erase(std::remove_if(connections.begin(), connections.end(),
+                                     [](const auto& connection) { return connection->fd < 0; }),
+                      connections.end());
+  };
+
   const auto accept_waiting = [&] {
     for (;;) {
       sockaddr_storage peer = {};
@@ -209,6 +215,11 @@ void TcpListener::serve() {
         return;  // EAGAIN, or out of descriptors: the connection waits in the backlog
       }
       const std::string name = peer_name(peer, size);
+      if (connections.size() >= limits_.max_connections) {
+        // A burst of short jobs: the open ones may have ended already without a look yet.
+        for (auto& open : connections) receive(*open);
+        forget_closed();
+      }
       if (connections.size() >= limits_.max_connections) {
         reset_close(fd);
         report_("connection from " + name + " refused: " + std::to_string(limits_.max_connections) +
@@ -261,9 +272,7 @@ void TcpListener::serve() {
             false);
       }
     }
-    connections.erase(std::remove_if(connections.begin(), connections.end(),
-                                     [](const auto& connection) { return connection->fd < 0; }),
-                      connections.end());
+    forget_closed();
     if (entries[1].revents != 0) accept_waiting();
   }
   for (auto& connection : connections) {

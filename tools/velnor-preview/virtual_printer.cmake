@@ -1,7 +1,7 @@
 # The virtual printer behind velnor-preview --listen: raw TCP in, a page and a JSON API out.
 # A static library, so the tests and the benchmark drive the same code as the program.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(VELNOR_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(VELNOR_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(CLI11 REQUIRED)
 find_package(Threads REQUIRED)

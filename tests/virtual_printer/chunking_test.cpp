@@ -1,0 +1,138 @@
+// Random jobs in random chunks through the network path: whatever arrives, and however it is
+// split, the virtual printer prints what the preview library prints from the same bytes fed
+// whole, and it keeps running.
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "direct_render.h"
+#include "printer_process.h"
+#include "support/port_fixture.h"
+
+namespace velnor::testing {
+namespace {
+
+using nlohmann::json;
+using namespace std::string_literals;
+
+// Jobs that reach every kind of command: the goldens' jobs where there are any, and a few of
+// the driver's own shapes.
+std::vector<std::string> seed_jobs() {
+  std::vector<std::string> seeds = {
+      "N\r\nq400\r\nQ120,24\r\nT10,10,0,2,1,1,N,\"seed\"\r\nLE0,0,100,20\r\nW1,1\r\n",
+      "N\r\nGW10,10,2,3,\x0F\xF0\x00\xFF\xAA\x55\r\nX0,0,2,50,50\r\nW1,2\r\n"s,
+      "N\r\nB10,10,0,1,2,4,40,B,\"CHUNK42\"\r\nb10,80,P,300,100,s2,c0,x2,y6,r0,l0,t0,o0,"
+      "\"pdf\"\r\nW1\r\n",
+      "FK\"F\"\r\nFS\"F\"\r\nV0,8,N\r\n\"name\"\r\n\r\nC0,3,N,+1\r\n,\"n\"\r\n\r\n"
+      "T10,10,0,3,1,1,N,V00\r\nT10,40,0,3,1,1,N,C0\r\nFE\r\nFR\"F\"\r\n?\r\nJohn\r\n001\r\nW3,"
+      "1\r\n",
+      "N\r\nZB\r\nR5,5\r\nLS0,0,3,200,100\r\nS4\r\nH10\r\nJF\r\nW1,1\r\n",
+  };
+  const char* data = std::getenv("VELNOR_TEST_DATA");
+  const std::string dir = data ? std::string(data) + "/preview" : "";
+  if (DIR* listing = dir.empty() ? nullptr : ::opendir(dir.c_str())) {
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".prn") names.push_back(name);
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) seeds.push_back(read_file(dir + "/" + name));
+  }
+  return seeds;
+}
+
+std::string mutated(const std::string& seed, std::mt19937& random) {
+  std::string job = seed;
+  std::uniform_int_distribution<int> kind(0, 5);
+  std::uniform_int_distribution<int> byte(0, 255);
+  const auto at = [&](std::size_t size) {
+    return std::uniform_int_distribution<std::size_t>(0, size == 0 ? 0 : size - 1)(random);
+  };
+  switch (kind(random)) {
+    case 0:  // as it is
+      break;
+    case 1:  // cut short
+      job.resize(at(job.size() + 1));
+      break;
+    case 2:  // bytes flipped
+      for (int i = 0; i < 4 && !job.empty(); ++i)
+        job[at(job.size())] = static_cast<char>(byte(random));
+      break;
+    case 3:  // a run of junk in the middle
+      job.insert(at(job.size() + 1), std::string(1 + at(200), static_cast<char>(byte(random))));
+      break;
+    case 4:  // digits where numbers go
+      for (char& c : job) {
+        if (c >= '0' && c <= '9' && at(8) == 0) c = static_cast<char>('0' + at(10));
+      }
+      break;
+    default:  // nothing but junk
+      job.clear();
+      for (std::size_t i = 1 + at(500); i > 0; --i) job.push_back(static_cast<char>(byte(random)));
+      break;
+  }
+  return job;
+}
+
+std::vector<std::size_t> random_chunks(std::size_t size, std::mt19937& random) {
+  std::vector<std::size_t> chunks;
+  std::uniform_int_distribution<int> style(0, 2);
+  const int chosen = style(random);
+  for (std::size_t sent = 0; sent < size;) {
+    std::size_t chunk = chosen == 0 ? 1 : 1 + random() % (chosen == 1 ? 16 : 700);
+    chunks.push_back(chunk);
+    sent += chunk;
+  }
+  return chunks;
+}
+
+TEST(ChunkingTest, RandomJobsInRandomChunksPrintAsTheSameBytesFedWhole) {
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("random seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  const std::vector<std::string> seeds = seed_jobs();
+
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  std::vector<std::string> jobs;
+  for (int i = 0; i < 300; ++i) {
+    std::string job = mutated(seeds[random() % seeds.size()], random);
+    if (job.empty()) continue;  // an empty connection is no job
+    ASSERT_TRUE(send_job(printer.tcp_port(), job, random_chunks(job.size(), random)));
+    jobs.push_back(std::move(job));
+  }
+  ASSERT_TRUE(printer.wait_for_jobs(jobs.size(), std::chrono::seconds(60)));
+
+  const std::vector<RenderedJob> expected = render_directly(jobs);
+  const json listed = printer.get_json("/api/jobs");
+  ASSERT_EQ(listed.size(), jobs.size());
+  for (const json& job : listed) {
+    const unsigned id = job["id"];
+    SCOPED_TRACE("job " + std::to_string(id) + ": " + escaped(jobs[id - 1].substr(0, 200)));
+    EXPECT_EQ(escaped(printer.get(job["raw"])), escaped(jobs[id - 1]));
+    std::vector<std::string> diagnostics;
+    for (const json& diagnostic : job["diagnostics"]) {
+      diagnostics.push_back("line " + std::to_string(diagnostic["line"].get<unsigned>()) +
+                            ", byte " +
+                            std::to_string(diagnostic["offset"].get<unsigned long long>()) + ": " +
+                            diagnostic["message"].get<std::string>());
+    }
+    EXPECT_EQ(diagnostics, expected[id - 1].diagnostics);
+    std::vector<std::string> pngs;
+    for (const json& label : job["labels"]) {
+      pngs.push_back(printer.get("/labels/" + label.get<std::string>() + ".png"));
+    }
+    EXPECT_EQ(pngs.size(), expected[id - 1].pngs.size());
+    EXPECT_TRUE(pngs == expected[id - 1].pngs);
+  }
+  EXPECT_EQ(printer.stop(), 0);
+}
+
+}  // namespace
+}  // namespace velnor::testing
