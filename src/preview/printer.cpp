@@ -98,7 +98,8 @@ void PrinterState::feed(const unsigned char* data, std::size_t length) {
 void PrinterState::end_job() {
   reader_.end(*this);
   if (recording_) {
-    report("form \"" + recorded_name_ + "\" has no FE before the job ends: not stored");
+    report_at(recorded_place_, -1,
+              "form \"" + recorded_name_ + "\" has no FE before the job ends: not stored");
     recording_ = false;
     recorded_.clear();
   }
@@ -550,6 +551,7 @@ DataRequest PrinterState::form_store(std::string_view args) {
     return {};
   }
   recording_ = true;
+  recorded_place_ = place_;
   recorded_name_ = name;
   recorded_.clear();
   return {};

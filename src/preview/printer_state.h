@@ -198,6 +198,7 @@ class PrinterState : public LineHandler {
   // Form recording ("FS" to "FE").
   bool recording_ = false;
   std::string recorded_name_;
+  Place recorded_place_;
   std::string recorded_;
 
   // What a bitmap or graphic line waits for.
