@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "direct_render.h"
+#include "golden_jobs.h"
 #include "printer_process.h"
 #include "support/port_fixture.h"
 
@@ -17,32 +18,11 @@ namespace velnor::testing {
 namespace {
 
 using nlohmann::json;
-using namespace std::string_literals;
-
-// Jobs that reach every kind of command: the goldens' jobs where there are any, and a few of
-// the driver's own shapes.
+// Jobs that reach every kind of command: the goldens' jobs at the printer's resolution.
 std::vector<std::string> seed_jobs() {
-  std::vector<std::string> seeds = {
-      "N\r\nq400\r\nQ120,24\r\nT10,10,0,2,1,1,N,\"seed\"\r\nLE0,0,100,20\r\nW1,1\r\n",
-      "N\r\nGW10,10,2,3,\x0F\xF0\x00\xFF\xAA\x55\r\nX0,0,2,50,50\r\nW1,2\r\n"s,
-      "N\r\nB10,10,0,1,2,4,40,B,\"CHUNK42\"\r\nb10,80,P,300,100,s2,c0,x2,y6,r0,l0,t0,o0,"
-      "\"pdf\"\r\nW1\r\n",
-      "FK\"F\"\r\nFS\"F\"\r\nV0,8,N\r\n\"name\"\r\n\r\nC0,3,N,+1\r\n,\"n\"\r\n\r\n"
-      "T10,10,0,3,1,1,N,V00\r\nT10,40,0,3,1,1,N,C0\r\nFE\r\nFR\"F\"\r\n?\r\nJohn\r\n001\r\nW3,"
-      "1\r\n",
-      "N\r\nZB\r\nR5,5\r\nLS0,0,3,200,100\r\nS4\r\nH10\r\nJF\r\nW1,1\r\n",
-  };
-  const char* data = std::getenv("VELNOR_TEST_DATA");
-  const std::string dir = data ? std::string(data) + "/preview" : "";
-  if (DIR* listing = dir.empty() ? nullptr : ::opendir(dir.c_str())) {
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(listing)) {
-      const std::string name = entry->d_name;
-      if (name.size() > 4 && name.substr(name.size() - 4) == ".prn") names.push_back(name);
-    }
-    ::closedir(listing);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) seeds.push_back(read_file(dir + "/" + name));
+  std::vector<std::string> seeds;
+  for (const GoldenJob& job : golden_jobs()) {
+    if (job.dpi == 203) seeds.push_back(job.job);
   }
   return seeds;
 }
@@ -93,7 +73,9 @@ std::vector<std::size_t> random_chunks(std::size_t size, std::mt19937& random) {
 }
 
 TEST(ChunkingTest, RandomJobsInRandomChunksPrintAsTheSameBytesFedWhole) {
-  const unsigned seed = std::random_device()();
+  // VELNOR_TEST_SEED replays a run.
+  const char* replay = std::getenv("VELNOR_TEST_SEED");
+  const unsigned seed = replay ? static_cast<unsigned>(std::stoul(replay)) : std::random_device()();
   SCOPED_TRACE("random seed " + std::to_string(seed));
   std::mt19937 random(seed);
   const std::vector<std::string> seeds = seed_jobs();

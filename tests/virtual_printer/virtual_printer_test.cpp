@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "direct_render.h"
+#include "golden_jobs.h"
+#include "preview_support.h"
 #include "printer_process.h"
 #include "support/port_fixture.h"
 #include "support/posix/real_port_fixture.h"
@@ -83,6 +85,21 @@ std::vector<std::string> event_messages(const PrinterProcess& printer) {
   return messages;
 }
 
+// A served label's dots, and a golden's.
+Dots served_dots(const PrinterProcess& printer, const std::string& id) {
+  const std::string path = ::testing::TempDir() + "/served-" + id + ".png";
+  write_file(path, printer.get("/labels/" + id + ".png"));
+  Dots dots;
+  EXPECT_TRUE(read_png(path, &dots)) << id;
+  return dots;
+}
+
+Dots golden_dots(const std::string& name) {
+  Dots dots;
+  EXPECT_TRUE(read_png(golden_dir() + "/" + name + ".png", &dots)) << name;
+  return dots;
+}
+
 // Runs a program to its end in the current directory; its exit status.
 int run_program(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -107,9 +124,9 @@ class VirtualPrinterTest : public RealPortTest {
   void stop_cleanly(PrinterProcess& printer) { EXPECT_EQ(printer.stop(), 0) << printer.output(); }
 
   // Checks each job of the API against the same bytes fed to the preview library directly.
-  void expect_jobs_as_rendered(const PrinterProcess& printer,
-                               const std::vector<std::string>& sent) {
-    const std::vector<RenderedJob> expected = render_directly(sent);
+  void expect_jobs_as_rendered(const PrinterProcess& printer, const std::vector<std::string>& sent,
+                               int dpi = 203) {
+    const std::vector<RenderedJob> expected = render_directly(sent, dpi);
     for (unsigned id = 1; id <= sent.size(); ++id) {
       SCOPED_TRACE("job " + std::to_string(id));
       const json job = job_of(printer, id);
@@ -122,7 +139,7 @@ class VirtualPrinterTest : public RealPortTest {
   }
 };
 
-TEST_F(VirtualPrinterTest, SampleLabelFromTheExampleProgramIsTheLabelItWrote) {
+TEST_F(VirtualPrinterTest, SampleLabelFromTheExampleProgramIsItsGolden) {
   PrinterProcess printer;
   ASSERT_TRUE(printer.running());
   ASSERT_EQ(run_program({VELNOR_PRINT_LABEL_PROGRAM, printer.socket_uri()}), 0);
@@ -130,6 +147,7 @@ TEST_F(VirtualPrinterTest, SampleLabelFromTheExampleProgramIsTheLabelItWrote) {
   ASSERT_TRUE(printer.wait_for_jobs(1));
   const std::string written = read_file(dir_.file("label.prn"));
   expect_jobs_as_rendered(printer, {written});
+  EXPECT_EQ(served_dots(printer, "1-1"), golden_dots("sample_label"));
 
   const json label = printer.get_json("/api/labels").at(0);
   EXPECT_EQ(label["id"], "1-1");
@@ -142,35 +160,47 @@ TEST_F(VirtualPrinterTest, SampleLabelFromTheExampleProgramIsTheLabelItWrote) {
   stop_cleanly(printer);
 }
 
-TEST_F(VirtualPrinterTest, TableOfLabelsFromTheLibraryArrivesAsJobsInOrder) {
-  PrinterProcess printer;
-  ASSERT_TRUE(printer.running());
-  ASSERT_EQ(OpenPort(printer.socket_uri().c_str()), 0);
-  const std::vector<std::string> bodies = {
-      "q400\r\nQ120,24\r\nT10,10,0,2,1,1,N,\"velnor\"\r\nW1,1\r\n",
-      "T10,10,1,3,2,2,R,\"TURNED\"\r\nLE5,5,300,30\r\nW2,3\r\n",
-      "X5,5,2,390,110\r\nLS10,10,4,390,110\r\nW1,1\r\n",
-      "ZB\r\nT10,10,0,5,1,1,N,\"UPSIDE\"\r\nW1,1\r\n",
-      "R20,20\r\nB10,10,0,1,2,4,60,B,\"V0042\"\r\nW1,1\r\n",
-      "T10,10,0,2,1,1,N,\"x\"\r\nNOT A COMMAND\r\nW1,1\r\n",
-  };
-  std::vector<std::string> sent;
-  for (const std::string& body : bodies) {
-    ASSERT_EQ(print_label(body), 0);
-    sent.push_back("N\r\n" + body);
+// Every golden job, printed through the library as a print file, one printer per resolution
+// for all of them in turn: stored state carries over, as the jobs are made to allow.
+TEST_F(VirtualPrinterTest, GoldenJobsPrintedThroughTheLibraryShowAsTheirGoldens) {
+  for (const int dpi : {203, 300}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    PrinterProcess printer({"--dpi", std::to_string(dpi)});
+    ASSERT_TRUE(printer.running());
+    ASSERT_EQ(OpenPort(printer.socket_uri().c_str()), 0);
+    std::vector<const GoldenJob*> golden;
+    std::vector<std::string> sent;
+    for (const GoldenJob& job : golden_jobs()) {
+      if (job.dpi != dpi) continue;
+      write_file(dir_.file("job.prn"), job.job);
+      ASSERT_EQ(VLN_ClearBuffer(), 0);
+      ASSERT_EQ(OurSendFile(dir_.file("job.prn").c_str(), 0), 0);
+      ASSERT_EQ(VLN_WritePrinter(), 0);
+      golden.push_back(&job);
+      sent.push_back("N\r\n" + job.job);
+    }
+    ClosePort();
+    ASSERT_TRUE(printer.wait_for_jobs(sent.size()));
+    expect_jobs_as_rendered(printer, sent, dpi);
+    for (unsigned id = 1; id <= golden.size(); ++id) {
+      SCOPED_TRACE(golden[id - 1]->name);
+      const json labels = job_of(printer, id)["labels"];
+      ASSERT_FALSE(labels.empty());
+      for (std::size_t i = 0; i < labels.size(); ++i) {
+        const std::string name =
+            golden[id - 1]->name + (labels.size() == 1 ? "" : "-" + std::to_string(i + 1));
+        EXPECT_EQ(served_dots(printer, labels[i]), golden_dots(name)) << name;
+      }
+    }
+    // Newest first, each with the URL of its picture.
+    unsigned last_job = ~0u;
+    for (const json& label : printer.get_json("/api/labels")) {
+      EXPECT_LE(label["job"].get<unsigned>(), last_job);
+      last_job = label["job"];
+      EXPECT_EQ(label["png"], "/labels/" + label["id"].get<std::string>() + ".png");
+    }
+    stop_cleanly(printer);
   }
-  ClosePort();
-  ASSERT_TRUE(printer.wait_for_jobs(sent.size()));
-  expect_jobs_as_rendered(printer, sent);
-  // The newest first, each label with the URL of its picture.
-  std::vector<std::string> ids;
-  for (const json& label : printer.get_json("/api/labels")) {
-    ids.push_back(label["id"]);
-    EXPECT_EQ(label["png"], "/labels/" + ids.back() + ".png");
-  }
-  EXPECT_EQ(ids, (std::vector<std::string>{"6-1", "5-1", "4-1", "3-1", "2-2", "2-1", "1-1"}));
-  EXPECT_EQ(printer.get_json("/api/labels").at(4)["copies"], 3);
-  stop_cleanly(printer);
 }
 
 TEST_F(VirtualPrinterTest, GraphicStoredByOneJobIsPlacedByALaterOne) {
