@@ -98,14 +98,8 @@ TEST(ChunkingTest, RandomJobsInRandomChunksPrintAsTheSameBytesFedWhole) {
     const unsigned id = job["id"];
     SCOPED_TRACE("job " + std::to_string(id) + ": " + escaped(jobs[id - 1].substr(0, 200)));
     EXPECT_EQ(escaped(printer.get(job["raw"])), escaped(jobs[id - 1]));
-    std::vector<std::string> diagnostics;
-    for (const json& diagnostic : job["diagnostics"]) {
-      diagnostics.push_back("line " + std::to_string(diagnostic["line"].get<unsigned>()) +
-                            ", byte " +
-                            std::to_string(diagnostic["offset"].get<unsigned long long>()) + ": " +
-                            diagnostic["message"].get<std::string>());
-    }
-    EXPECT_EQ(diagnostics, expected[id - 1].diagnostics);
+    EXPECT_EQ(served_diagnostics(job), expected[id - 1].diagnostics);
+    EXPECT_EQ(served_actions(job), expected[id - 1].actions);
     std::vector<std::string> pngs;
     for (const json& label : job["labels"]) {
       pngs.push_back(printer.get("/labels/" + label.get<std::string>() + ".png"));

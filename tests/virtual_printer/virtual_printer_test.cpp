@@ -45,28 +45,6 @@ std::vector<std::string> served_pngs(const PrinterProcess& printer, const json& 
   return pngs;
 }
 
-// A job's diagnostics about its lines, written as render_directly writes them.
-std::vector<std::string> served_diagnostics(const json& job) {
-  std::vector<std::string> diagnostics;
-  for (const json& diagnostic : job["diagnostics"]) {
-    if (diagnostic["line"].is_null()) continue;
-    diagnostics.push_back("line " + std::to_string(diagnostic["line"].get<unsigned>()) + ", byte " +
-                          std::to_string(diagnostic["offset"].get<unsigned long long>()) + ": " +
-                          diagnostic["message"].get<std::string>());
-  }
-  return diagnostics;
-}
-
-std::vector<std::string> served_actions(const json& job) {
-  std::vector<std::string> actions;
-  for (const json& action : job["actions"]) {
-    actions.push_back("line " + std::to_string(action["line"].get<unsigned>()) + ": " +
-                      action["command"].get<std::string>() + ": " +
-                      action["text"].get<std::string>());
-  }
-  return actions;
-}
-
 // The messages of a job that concern the job as a whole (its bounds), not a line of it.
 std::vector<std::string> job_notes(const json& job) {
   std::vector<std::string> notes;

@@ -48,12 +48,16 @@ std::shared_ptr<Job> JobQueue::take() {
   return job;
 }
 
-bool JobQueue::read(const Job& job, std::size_t from, std::size_t limit, std::string* chunk) {
+JobQueue::Read JobQueue::read(const Job& job, std::size_t from, std::size_t limit,
+                              std::chrono::milliseconds quiet, std::string* chunk) {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [&] { return job.bytes.size() > from || job.complete; });
-  const std::size_t count = std::min(limit, job.bytes.size() - std::min(from, job.bytes.size()));
-  chunk->assign(job.bytes, std::min(from, job.bytes.size()), count);
-  return !(job.complete && from + count >= job.bytes.size());
+  chunk->clear();
+  if (!changed_.wait_for(lock, quiet, [&] { return job.bytes.size() > from || job.complete; })) {
+    return Read::kQuiet;
+  }
+  if (job.bytes.size() <= from) return Read::kEnd;
+  chunk->assign(job.bytes, from, std::min(limit, job.bytes.size() - from));
+  return Read::kBytes;
 }
 
 std::size_t JobQueue::waiting_complete() const {

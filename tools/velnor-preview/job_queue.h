@@ -47,9 +47,12 @@ class JobQueue {
 
   // The next job in arrival order; null once the queue is closed and empty.
   std::shared_ptr<Job> take();
-  // Waits until the job holds bytes past from or is complete, then copies up to limit bytes
-  // of them into chunk. False once the job is complete and every byte was read.
-  bool read(const Job& job, std::size_t from, std::size_t limit, std::string* chunk);
+  enum class Read { kBytes, kQuiet, kEnd };
+  // Waits up to quiet for the job to hold bytes past from, then copies up to limit bytes of
+  // them into chunk: kBytes with some, kQuiet when none came in time, kEnd once the job is
+  // complete and every byte was read.
+  Read read(const Job& job, std::size_t from, std::size_t limit, std::chrono::milliseconds quiet,
+            std::string* chunk);
   // Jobs received whole that the printer has not taken yet.
   std::size_t waiting_complete() const;
 

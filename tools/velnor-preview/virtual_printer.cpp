@@ -1,5 +1,6 @@
 #include "virtual_printer.h"
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <utility>
@@ -7,9 +8,13 @@
 namespace velnor::virtual_printer {
 namespace {
 
-// Bytes fed between two looks at what the printer made: labels show up while a long job is
-// still arriving, and the printer's own lists stay short.
 constexpr std::size_t kFeedChunk = 64 * 1024;
+// What the printer made is taken at the end of each job, when the printer has said which label
+// each diagnostic belongs to. A job that pauses, or makes this much, hands it over before its
+// end: its labels show up while it still arrives, and the printer's own lists stay short.
+constexpr std::chrono::milliseconds kQuiet{200};
+constexpr std::size_t kLabelsBeforeEnd = 16;
+constexpr std::size_t kEntriesBeforeEnd = 1000;
 
 unsigned label_number(int index, unsigned labels_done) {
   return index < 0 ? 0 : labels_done + static_cast<unsigned>(index) + 1;
@@ -53,15 +58,22 @@ void VirtualPrinter::print(Job& job) {
   unsigned labels_done = 0;
   std::size_t fed = 0;
   std::string chunk;
-  bool more = true;
-  while (more) {
-    more = queue_.read(job, fed, kFeedChunk, &chunk);
-    if (chunk.empty()) continue;
+  for (;;) {
+    const JobQueue::Read read = queue_.read(job, fed, kFeedChunk, kQuiet, &chunk);
+    if (read == JobQueue::Read::kEnd) break;
+    if (read == JobQueue::Read::kQuiet) {
+      if (vlnp_label_count(printer_) > 0) drain(job, &labels_done);
+      continue;
+    }
     if (vlnp_feed(printer_, chunk.data(), chunk.size()) != 0) {
       store_.add_diagnostic(job.id, {fed, 0, 0, "the printer ran out of memory"});
     }
     fed += chunk.size();
-    drain(job, &labels_done);
+    if (vlnp_label_count(printer_) >= kLabelsBeforeEnd ||
+        vlnp_diagnostic_count(printer_) >= kEntriesBeforeEnd ||
+        vlnp_action_count(printer_) >= kEntriesBeforeEnd) {
+      drain(job, &labels_done);
+    }
   }
   vlnp_end_job(printer_);
   drain(job, &labels_done);
