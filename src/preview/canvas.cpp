@@ -80,40 +80,33 @@ void Canvas::blit(const Bitmap& image, int x, int y, int rotation, long long u, 
   if (image.width <= 0 || image.height <= 0 || scale_x <= 0 || scale_y <= 0) return;
   const long long w = static_cast<long long>(image.width) * scale_x;
   const long long h = static_cast<long long>(image.height) * scale_y;
-  const Rect where = turned_rect(x, y, rotation, u, v, w, h);
-  const long long x0 = std::max(0LL, where.x);
-  const long long y0 = std::max(0LL, where.y);
-  const long long x1 = std::min<long long>(width_, where.x + where.width);
-  const long long y1 = std::min<long long>(height_, where.y + where.height);
-  for (long long py = y0; py < y1; ++py) {
-    for (long long px = x0; px < x1; ++px) {
-      // The dot's place in the scaled image, undoing the turn.
-      long long iu = 0;
-      long long iv = 0;
-      const long long dx = px - where.x;
-      const long long dy = py - where.y;
-      switch (rotation & 3) {
-        case 1:
-          iu = dy;
-          iv = h - 1 - dx;
-          break;
-        case 2:
-          iu = w - 1 - dx;
-          iv = h - 1 - dy;
-          break;
-        case 3:
-          iu = w - 1 - dy;
-          iv = dx;
-          break;
-        default:
-          iu = dx;
-          iv = dy;
-          break;
-      }
-      const bool black =
-          image.at(static_cast<int>(iu / scale_x), static_cast<int>(iv / scale_y)) != 0;
-      put(static_cast<int>(px), static_cast<int>(py), black, ink);
+  if (ink == Ink::kOpaque) fill(turned_rect(x, y, rotation, u, v, w, h), Ink::kWhite);
+  const Ink runs = ink == Ink::kOpaque ? Ink::kBlack : ink;
+  // The image as runs of black dots, equal rows taken together (a barcode's bars are one
+  // band), each run one filled rectangle of the turned frame.
+  const std::size_t width = static_cast<std::size_t>(image.width);
+  int row = 0;
+  while (row < image.height) {
+    const std::uint8_t* first = image.pixels.data() + row * width;
+    int band = 1;
+    while (row + band < image.height && std::equal(first, first + width, first + band * width)) {
+      ++band;
     }
+    int column = 0;
+    while (column < image.width) {
+      if (first[column] == 0) {
+        ++column;
+        continue;
+      }
+      const int start = column;
+      while (column < image.width && first[column] != 0) ++column;
+      fill(turned_rect(x, y, rotation, u + static_cast<long long>(start) * scale_x,
+                       v + static_cast<long long>(row) * scale_y,
+                       static_cast<long long>(column - start) * scale_x,
+                       static_cast<long long>(band) * scale_y),
+           runs);
+    }
+    row += band;
   }
 }
 

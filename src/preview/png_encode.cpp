@@ -27,9 +27,10 @@ bool encode(png_structp png, png_infop info, int width, int height, png_bytep* r
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 1,
                PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  // One-bit label images compress best unfiltered, and filtering costs time.
+  // One-bit label images compress best unfiltered, and filtering costs time; the fastest
+  // deflate level keeps a label within a few kilobytes at a fraction of the default's time.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, 6);
+  png_set_compression_level(png, 1);
   png_write_info(png, info);
   png_set_invert_mono(png);
   png_write_image(png, rows);

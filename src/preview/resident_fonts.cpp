@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,11 +19,16 @@ namespace {
 constexpr CellSize kCells203[5] = {{8, 12}, {10, 16}, {12, 20}, {14, 24}, {32, 48}};
 constexpr CellSize kCells300[5] = {{12, 20}, {16, 28}, {20, 36}, {24, 44}, {48, 80}};
 constexpr char kFamily[] = "DejaVu Sans Mono";
-constexpr char kFallbackPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr char kDebianPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
-// The file of the outline font: fontconfig's match when it is the family asked for.
+// The file of the outline font: Debian's place for it, else fontconfig's match when it is the
+// family asked for (fontconfig keeps caches for the process, so it is asked only when needed).
 std::string font_path() {
-  std::string path = kFallbackPath;
+  std::string path = kDebianPath;
+  if (FILE* file = std::fopen(path.c_str(), "rb")) {
+    std::fclose(file);
+    return path;
+  }
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans Mono:style=Book"));
   if (pattern == nullptr) return path;
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);

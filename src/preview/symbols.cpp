@@ -244,10 +244,29 @@ std::string encode_type(const TypeRow& row, std::string_view data, Encoding& out
   return "unknown barcode type";
 }
 
+// zint's readable text is UTF-8 made from the data's bytes taken as Latin-1; the printer's fonts
+// draw one byte a character, so the bytes go back as they came.
+std::string latin1(std::string_view utf8) {
+  std::string bytes;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    if ((lead == 0xC2 || lead == 0xC3) && i + 1 < utf8.size()) {
+      bytes += static_cast<char>(((lead & 0x03) << 6) | (utf8[++i] & 0x3F));
+    } else {
+      bytes += static_cast<char>(lead);
+    }
+  }
+  return bytes;
+}
+
 // Encodes with zint; null with `error` set when zint refuses. Warnings are accepted: the printer
 // prints a symbol that bends a standard's recommendations too.
 ZintSymbol run_zint(int symbology, int option_1, int option_2, int option_3, int input_mode,
                     int output_options, const std::string& data, std::string& error) {
+  if (data.size() > 100000) {  // far beyond any symbology's capacity; keeps the count an int
+    error = "data too long";
+    return nullptr;
+  }
   ZintSymbol symbol(ZBarcode_Create());
   if (!symbol) throw std::bad_alloc();
   symbol->symbology = symbology;
@@ -256,10 +275,6 @@ ZintSymbol run_zint(int symbology, int option_1, int option_2, int option_3, int
   symbol->option_3 = option_3;
   symbol->input_mode = input_mode;
   symbol->output_options = output_options;
-  if (data.size() > 100000) {
-    error = "data too long";
-    return nullptr;
-  }
   const int status =
       ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(data.data()),
                       static_cast<int>(data.size()));
@@ -329,8 +344,9 @@ SymbolResult draw_linear(const Encoding& encoding, const zint_symbol& symbol, in
 
   SymbolImage text;
   if (readable && encoding.has_readable && render_text) {
-    std::string line = encoding.readable_is_data ? encoding.data.substr(2)
-                                                 : reinterpret_cast<const char*>(symbol.text);
+    std::string line = encoding.readable_is_data
+                           ? encoding.data.substr(2)
+                           : latin1(reinterpret_cast<const char*>(symbol.text));
     std::replace(line.begin(), line.end(), '+', ' ');  // EAN/UPC add-on separator
     if (!line.empty()) text = render_text(line);
     if (text.width < 0 || text.height < 0 ||

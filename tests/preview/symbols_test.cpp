@@ -2,40 +2,52 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ReadBarcode.h"
+#include "velnor_preview.h"
 
 namespace velnor::preview {
 namespace {
 
 using ZXing::BarcodeFormat;
 
-// Decodes a symbol with zxing-cpp after giving it a quiet zone; empty when nothing was found.
-std::string decode(const SymbolImage& image, BarcodeFormat format, bool with_addon = false) {
+// Decodes dots (ink(x, y) true for black) with zxing-cpp after giving them a quiet zone; empty
+// when nothing was found. Only a turned symbol needs zxing to try the other orientations.
+template <typename Ink>
+std::string decode_dots(int width, int height, Ink ink, BarcodeFormat format, bool with_addon,
+                        bool turned) {
   const int margin = 40;
-  const int width = image.width + 2 * margin;
-  const int height = image.height + 2 * margin;
-  std::vector<std::uint8_t> lum(static_cast<std::size_t>(width) * height, 255);
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      if (image.pixels[static_cast<std::size_t>(y) * image.width + x]) {
-        lum[static_cast<std::size_t>(y + margin) * width + x + margin] = 0;
-      }
+  const int full_width = width + 2 * margin;
+  const int full_height = height + 2 * margin;
+  std::vector<std::uint8_t> lum(static_cast<std::size_t>(full_width) * full_height, 255);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (ink(x, y)) lum[static_cast<std::size_t>(y + margin) * full_width + x + margin] = 0;
     }
   }
   ZXing::DecodeHints hints;
   hints.setFormats(format);
-  hints.setTryRotate(false);
+  hints.setTryRotate(turned);
   hints.setReturnCodabarStartEnd(true);
   if (with_addon) hints.setEanAddOnSymbol(ZXing::EanAddOnSymbol::Require);
   const ZXing::Result result = ZXing::ReadBarcode(
-      ZXing::ImageView(lum.data(), width, height, ZXing::ImageFormat::Lum), hints);
+      ZXing::ImageView(lum.data(), full_width, full_height, ZXing::ImageFormat::Lum), hints);
   if (!result.isValid()) return {};
   return std::string(result.bytes().begin(), result.bytes().end());
+}
+
+std::string decode(const SymbolImage& image, BarcodeFormat format, bool with_addon = false) {
+  return decode_dots(
+      image.width, image.height,
+      [&](int x, int y) {
+        return image.pixels[static_cast<std::size_t>(y) * image.width + x] != 0;
+      },
+      format, with_addon, true);
 }
 
 // The widths of the bars and spaces along one row, left to right, starting with a bar.
@@ -64,56 +76,46 @@ struct DecodeCase {
   bool addon;
 };
 
+// Every type, with the data forms each takes, and what a reader gets back.
+const DecodeCase kDecodeCases[] = {
+    {"1", "SHP0042000123", BarcodeFormat::Code128, "SHP0042000123", false},
+    {"1", "abc\001123456", BarcodeFormat::Code128, "abc\001123456", false},
+    {"1A", "ABC\00112", BarcodeFormat::Code128, "ABC\00112", false},
+    {"1B", "Ab123456", BarcodeFormat::Code128, "Ab123456", false},
+    {"1C", "12345678", BarcodeFormat::Code128, "12345678", false},
+    {"1E", "[01]09501101530003[10]ABC", BarcodeFormat::Code128, "010950110153000310ABC", false},
+    {"1E", "(01)09501101530003", BarcodeFormat::Code128, "0109501101530003", false},
+    {"1E", "0109501101530003", BarcodeFormat::Code128, "0109501101530003", false},
+    {"0", "12345678901234567", BarcodeFormat::Code128, "00123456789012345675", false},
+    {"0", "123456789012345675", BarcodeFormat::Code128, "00123456789012345675", false},
+    {"0", "0012345678901234567", BarcodeFormat::Code128, "00123456789012345675", false},
+    {"0", "00123456789012345675", BarcodeFormat::Code128, "00123456789012345675", false},
+    {"3", "VELNOR-42", BarcodeFormat::Code39, "VELNOR-42", false},
+    {"3C", "VELNOR42", BarcodeFormat::Code39, "VELNOR42H", false},
+    {"9", "VELNOR 93", BarcodeFormat::Code93, "VELNOR 93", false},
+    {"E30", "978020137962", BarcodeFormat::EAN13, "9780201379624", false},
+    {"E30", "9780201379624", BarcodeFormat::EAN13, "9780201379624", false},
+    {"E32", "97802013796212", BarcodeFormat::EAN13, "9780201379624 12", true},
+    {"E35", "978020137962490000", BarcodeFormat::EAN13, "9780201379624 90000", true},
+    {"E80", "1234567", BarcodeFormat::EAN8, "12345670", false},
+    {"E82", "1234567012", BarcodeFormat::EAN8, "12345670 12", true},
+    {"E85", "123456752495", BarcodeFormat::EAN8, "12345670 52495", true},
+    {"UA0", "03600029145", BarcodeFormat::UPCA, "036000291452", false},
+    {"UA2", "03600029145299", BarcodeFormat::UPCA, "036000291452 99", true},
+    {"UA5", "03600029145212345", BarcodeFormat::UPCA, "036000291452 12345", true},
+    {"UE0", "0123456", BarcodeFormat::UPCE, "01234565", false},
+    {"UE0", "01234565", BarcodeFormat::UPCE, "01234565", false},
+    {"UE2", "012345612", BarcodeFormat::UPCE, "01234565 12", true},
+    {"UE5", "12345652495", BarcodeFormat::UPCE, "01234565 52495", true},
+    {"2", "123456", BarcodeFormat::ITF, "123456", false},
+    {"2", "12345", BarcodeFormat::ITF, "012345", false},
+    {"2C", "1234", BarcodeFormat::ITF, "012348", false},
+    {"2D", "1234", BarcodeFormat::ITF, "012348", false},
+    {"K", "A40156B", BarcodeFormat::Codabar, "A40156B", false},
+};
+
 TEST(DrawBarcode, EveryTypeDecodesToItsData) {
-  const DecodeCase cases[] = {
-      {"1", "SHP0042000123", BarcodeFormat::Code128, "SHP0042000123", false},
-      {"1",
-       "abc\x01"
-       "123456",
-       BarcodeFormat::Code128,
-       "abc\x01"
-       "123456",
-       false},
-      {"1A",
-       "ABC\x01"
-       "12",
-       BarcodeFormat::Code128,
-       "ABC\x01"
-       "12",
-       false},
-      {"1B", "Ab123456", BarcodeFormat::Code128, "Ab123456", false},
-      {"1C", "12345678", BarcodeFormat::Code128, "12345678", false},
-      {"1E", "[01]09501101530003[10]ABC", BarcodeFormat::Code128, "010950110153000310ABC", false},
-      {"1E", "(01)09501101530003", BarcodeFormat::Code128, "0109501101530003", false},
-      {"1E", "0109501101530003", BarcodeFormat::Code128, "0109501101530003", false},
-      {"0", "12345678901234567", BarcodeFormat::Code128, "00123456789012345675", false},
-      {"0", "123456789012345675", BarcodeFormat::Code128, "00123456789012345675", false},
-      {"0", "0012345678901234567", BarcodeFormat::Code128, "00123456789012345675", false},
-      {"0", "00123456789012345675", BarcodeFormat::Code128, "00123456789012345675", false},
-      {"3", "VELNOR-42", BarcodeFormat::Code39, "VELNOR-42", false},
-      {"3C", "VELNOR42", BarcodeFormat::Code39, "VELNOR42H", false},
-      {"9", "VELNOR 93", BarcodeFormat::Code93, "VELNOR 93", false},
-      {"E30", "978020137962", BarcodeFormat::EAN13, "9780201379624", false},
-      {"E30", "9780201379624", BarcodeFormat::EAN13, "9780201379624", false},
-      {"E32", "97802013796212", BarcodeFormat::EAN13, "9780201379624 12", true},
-      {"E35", "978020137962490000", BarcodeFormat::EAN13, "9780201379624 90000", true},
-      {"E80", "1234567", BarcodeFormat::EAN8, "12345670", false},
-      {"E82", "1234567012", BarcodeFormat::EAN8, "12345670 12", true},
-      {"E85", "123456752495", BarcodeFormat::EAN8, "12345670 52495", true},
-      {"UA0", "03600029145", BarcodeFormat::UPCA, "036000291452", false},
-      {"UA2", "03600029145299", BarcodeFormat::UPCA, "036000291452 99", true},
-      {"UA5", "03600029145212345", BarcodeFormat::UPCA, "036000291452 12345", true},
-      {"UE0", "0123456", BarcodeFormat::UPCE, "01234565", false},
-      {"UE0", "01234565", BarcodeFormat::UPCE, "01234565", false},
-      {"UE2", "012345612", BarcodeFormat::UPCE, "01234565 12", true},
-      {"UE5", "12345652495", BarcodeFormat::UPCE, "01234565 52495", true},
-      {"2", "123456", BarcodeFormat::ITF, "123456", false},
-      {"2", "12345", BarcodeFormat::ITF, "012345", false},
-      {"2C", "1234", BarcodeFormat::ITF, "012348", false},
-      {"2D", "1234", BarcodeFormat::ITF, "012348", false},
-      {"K", "A40156B", BarcodeFormat::Codabar, "A40156B", false},
-  };
-  for (const DecodeCase& c : cases) {
+  for (const DecodeCase& c : kDecodeCases) {
     SCOPED_TRACE(std::string(c.type) + " \"" + c.data + "\"");
     const SymbolResult result = bars(c.type, c.data);
     ASSERT_TRUE(result.ok) << result.error;
@@ -234,6 +236,7 @@ TEST(DrawBarcode, ReadableLineUnderTheBars) {
   };
   const Case cases[] = {
       {"1", "SHP0042000123", "SHP0042000123"},
+      {"1", "caf\xe9\001", "caf\xe9 "},  // a byte a character; no control characters
       {"3", "ABC", "*ABC*"},
       {"3C", "ABC", "*ABCX*"},
       {"2C", "1234", "01234"},
@@ -491,5 +494,76 @@ TEST(DrawPdf417, RefusalsSayWhy) {
   }
 }
 
+// Through the whole renderer, as a host sees it: a job fed to a virtual printer, its one label
+// decoded. The symbol turns about (406, 406), the middle of an 812-dot square label.
+struct PrintedLabel {
+  std::string decoded;
+  std::vector<std::string> diagnostics;
+};
+
+PrintedLabel print_and_decode(const std::string& line, BarcodeFormat format, bool with_addon) {
+  std::unique_ptr<VlnpPrinter, decltype(&vlnp_destroy)> printer(vlnp_create(203, 812),
+                                                                &vlnp_destroy);
+  const std::string job = "N\r\nq812\r\nQ812,24\r\n" + line + "\r\nW1,1\r\n";
+  PrintedLabel printed;
+  if (!printer || vlnp_feed(printer.get(), job.data(), job.size()) != 0 ||
+      vlnp_end_job(printer.get()) != 0) {
+    printed.diagnostics.push_back("the printer took no job");
+    return printed;
+  }
+  for (std::size_t i = 0; i < vlnp_diagnostic_count(printer.get()); ++i) {
+    VlnpDiagnostic diagnostic;
+    if (vlnp_diagnostic(printer.get(), i, &diagnostic) == 0) {
+      printed.diagnostics.emplace_back(diagnostic.message);
+    }
+  }
+  VlnpLabel label;
+  if (vlnp_label_count(printer.get()) != 1 || vlnp_label(printer.get(), 0, &label) != 0) {
+    printed.diagnostics.push_back("no label printed");
+    return printed;
+  }
+  printed.decoded = decode_dots(
+      label.width, label.height,
+      [&](int x, int y) {
+        return (label.bits[static_cast<std::size_t>(y) * label.stride + x / 8] >> (7 - x % 8)) & 1;
+      },
+      format, with_addon, true);
+  return printed;
+}
+
+TEST(RenderedSymbols, EveryTypeDecodesInEachRotation) {
+  for (const DecodeCase& c : kDecodeCases) {
+    for (int rotation = 0; rotation < 4; ++rotation) {
+      SCOPED_TRACE(std::string(c.type) + " \"" + c.data + "\" rotation " +
+                   std::to_string(rotation));
+      const std::string line =
+          "B406,406," + std::to_string(rotation) + "," + c.type + ",2,5,60,B,\"" + c.data + "\"";
+      const PrintedLabel printed = print_and_decode(line, c.format, c.addon);
+      EXPECT_EQ(printed.diagnostics, std::vector<std::string>{});
+      EXPECT_EQ(printed.decoded, c.decoded);
+    }
+  }
+}
+
+TEST(RenderedSymbols, SamplePdf417DecodesInEachRotation) {
+  for (const int truncated : {0, 1}) {
+    for (int rotation = 0; rotation < 4; ++rotation) {
+      SCOPED_TRACE("t" + std::to_string(truncated) + " o" + std::to_string(rotation));
+      const std::string line = "b406,406,P,500,160,s3,c0,x2,y6,r0,l0,t" +
+                               std::to_string(truncated) + ",o" + std::to_string(rotation) + ",\"" +
+                               kSampleData + "\"";
+      const PrintedLabel printed = print_and_decode(line, BarcodeFormat::PDF417, false);
+      EXPECT_EQ(printed.diagnostics, std::vector<std::string>{});
+      EXPECT_EQ(printed.decoded, kSampleData);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velnor::preview
+
+// The renderer's resident fonts come through fontconfig, which keeps a few blocks from its
+// initialisation until FcFini, which a library must not call; the leak checker is told so.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
