@@ -11,8 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
-#include <regex>
 #include <thread>
 
 namespace velnor::testing {
@@ -31,6 +31,19 @@ bool read_some(int fd, std::string* into, Clock::time_point deadline) {
   if (n <= 0) return false;
   into->append(buffer, static_cast<std::size_t>(n));
   return true;
+}
+
+// The port number printed right after marker; 0 when not printed yet.
+int port_after(const std::string& output, const std::string& marker) {
+  const std::size_t at = output.find(marker);
+  if (at == std::string::npos) return 0;
+  std::size_t end = at + marker.size();
+  int port = 0;
+  while (end < output.size() && std::isdigit(static_cast<unsigned char>(output[end]))) {
+    port = port * 10 + (output[end++] - '0');
+  }
+  // Only a number that has ended is whole.
+  return end < output.size() ? port : 0;
 }
 
 httplib::Headers to_headers(const std::vector<std::pair<std::string, std::string>>& headers) {
@@ -65,18 +78,15 @@ PrinterProcess::PrinterProcess(const std::vector<std::string>& options) {
     ADD_FAILURE() << "cannot fork";
     return;
   }
-  const std::regex tcp(R"(printer listening on 127\.0\.0\.1:(\d+))");
-  const std::regex http(R"(page on http://127\.0\.0\.1:(\d+)/)");
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
-  std::smatch match;
   while (tcp_port_ == 0 || http_port_ == 0) {
     if (!read_some(stdout_, &output_, deadline)) {
       ADD_FAILURE() << "velnor-preview did not start; it printed: " << output_;
       stop(SIGKILL);
       return;
     }
-    if (std::regex_search(output_, match, tcp)) tcp_port_ = std::stoi(match[1]);
-    if (std::regex_search(output_, match, http)) http_port_ = std::stoi(match[1]);
+    tcp_port_ = port_after(output_, "printer listening on 127.0.0.1:");
+    http_port_ = port_after(output_, "page on http://127.0.0.1:");
   }
 }
 

@@ -84,8 +84,13 @@ int run_program(const std::vector<std::string>& arguments) {
   std::vector<std::string> copies = arguments;
   for (std::string& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  // A host program has no suppressions of its own: under the leak checker, fontconfig's blocks
+  // kept until FcFini are fontconfig's, as in the test programs.
+  const std::string suppressions = ::testing::TempDir() + "/fontconfig.supp";
+  write_file(suppressions, "leak:libfontconfig.so\n");
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), 1);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDOUT_FILENO);
     ::execv(argv[0], argv.data());

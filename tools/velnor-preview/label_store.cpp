@@ -168,6 +168,12 @@ std::uint64_t LabelStore::version() const {
   return version_;
 }
 
+bool LabelStore::wait_for_jobs_printed(unsigned long long count,
+                                       std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, limit, [&] { return jobs_printed_ >= count; });
+}
+
 std::shared_ptr<const std::string> LabelStore::label_png(unsigned job, unsigned number) const {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const StoredLabel& label : labels_) {

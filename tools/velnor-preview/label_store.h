@@ -5,6 +5,7 @@
 #define VELNOR_TOOLS_PREVIEW_LABEL_STORE_H_
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -107,6 +108,8 @@ class LabelStore {
 
   StoreSnapshot snapshot(bool with_entries = true) const;
   std::uint64_t version() const;
+  // Waits until at least count jobs were printed; false when limit ran out first.
+  bool wait_for_jobs_printed(unsigned long long count, std::chrono::milliseconds limit) const;
   std::shared_ptr<const std::string> label_png(unsigned job, unsigned number) const;
   std::shared_ptr<const std::string> job_bytes(unsigned job) const;
   const StoreLimits& limits() const { return limits_; }
@@ -115,10 +118,14 @@ class LabelStore {
   StoredJob* find_job(unsigned id);
   void event_locked(std::string message);
   void enforce_bounds_locked();
-  void changed_locked() { ++version_; }
+  void changed_locked() {
+    ++version_;
+    changed_.notify_all();
+  }
 
   const StoreLimits limits_;
   mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
   std::uint64_t version_ = 0;
   PrinterState printer_;
   std::deque<StoredJob> jobs_;
