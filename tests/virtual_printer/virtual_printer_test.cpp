@@ -356,6 +356,30 @@ TEST_F(VirtualPrinterTest, OutDirectoryKeepsEveryLabelAndJobAndAStopEndsTheOpenJ
   EXPECT_NE(printer.output().find("stopped after 2 jobs and 3 labels"), std::string::npos);
 }
 
+TEST_F(VirtualPrinterTest, BadOptionsAndATakenPortStopItBeforeItStarts) {
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  const std::string taken = "127.0.0.1:" + std::to_string(printer.tcp_port());
+  const std::vector<std::vector<std::string>> refused = {
+      {"--listen", taken, "--http", "off"},
+      {"--listen", "127.0.0.1:65536"},
+      {"--listen", "::1:9100"},  // an IPv6 address needs its brackets
+      {"--listen", "[::1]"},
+      {"--http", "127.0.0.1:"},
+      {"--listen", "127.0.0.1:0", "--max-labels", "0"},
+      {"--listen", "127.0.0.1:0", "--idle-timeout", "0"},
+      {"--listen", "127.0.0.1:0", "--max-job-size", "0"},
+      {"--listen", "127.0.0.1:0", "job.prn"},
+  };
+  for (const std::vector<std::string>& options : refused) {
+    std::vector<std::string> arguments = {VELNOR_PREVIEW_PROGRAM};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    SCOPED_TRACE(::testing::PrintToString(options));
+    EXPECT_NE(run_program(arguments), 0);
+  }
+  stop_cleanly(printer);
+}
+
 TEST_F(VirtualPrinterTest, PageAnswersItsOwnNamesOnlyAndClearsOnItsOwnRequest) {
   PrinterProcess printer;
   ASSERT_TRUE(printer.running());

@@ -8,7 +8,9 @@
 #include "serve_mode.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Renders labels in the printer's command language to PNG images"};
+  CLI::App app{
+      "Renders labels in the printer's command language to PNG images, or plays a network label "
+      "printer that shows every label it receives on a page"};
   velnor::tools::RenderOptions render;
   velnor::tools::add_render_options(app, render);
   velnor::virtual_printer::ServeOptions serve;
