@@ -236,21 +236,26 @@ TEST_F(VirtualPrinterTest, TwoHostsPrintingAtOnceGiveWholeSeparateJobs) {
 }
 
 TEST_F(VirtualPrinterTest, JobLargerThanTheLimitIsCutThereAndReported) {
-  PrinterProcess printer({"--max-job-size", "2KiB"});
+  PrinterProcess printer({"--max-job-size", "16KiB"});
   ASSERT_TRUE(printer.running());
-  const std::string label = kSmallLabel;
-  // A label, then more than the limit of bytes no printer would print.
-  send_job(printer.tcp_port(), label + std::string(8192, 'x'));
+  // A label, then lines no printer understands, past the limit.
+  std::string junk;
+  for (int i = 0; i < 3000; ++i) junk += "?!\r\n";
+  send_job(printer.tcp_port(), kSmallLabel + junk + std::string(8192, 'x'));
   ASSERT_TRUE(printer.wait_for_jobs(1));
   const json job = job_of(printer, 1);
-  EXPECT_EQ(job["size"], 2048);
+  EXPECT_EQ(job["size"], 16384);
   EXPECT_EQ(job["labels"], json({"1-1"}));
+  // A thousand lines' diagnostics are kept and the rest counted (3000 junk lines and the cut
+  // run of x), and the cut itself is kept whatever.
+  EXPECT_EQ(job["diagnostics"].size(), 1001u);
+  EXPECT_EQ(job["diagnostics_not_kept"], 2001);
   EXPECT_EQ(job_notes(job),
-            std::vector<std::string>{"the job is larger than 2048 bytes: the connection was reset "
+            std::vector<std::string>{"the job is larger than 16384 bytes: the connection was reset "
                                      "and the rest refused"});
-  EXPECT_EQ(job["diagnostics"].back()["offset"], 2048);
+  EXPECT_EQ(job["diagnostics"].back()["offset"], 16384);
   // The printer goes on with the next job.
-  ASSERT_TRUE(send_job(printer.tcp_port(), label));
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
   ASSERT_TRUE(printer.wait_for_jobs(2));
   EXPECT_EQ(job_of(printer, 2)["labels"], json({"2-1"}));
   stop_cleanly(printer);

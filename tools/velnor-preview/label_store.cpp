@@ -1,8 +1,23 @@
 #include "label_store.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace velnor::virtual_printer {
+namespace {
+
+// Keeps entry while fewer than most are kept; beyond, only counts it.
+template <typename Entry>
+void keep_bounded(std::vector<Entry>& entries, unsigned long long* not_kept, std::size_t most,
+                  Entry entry) {
+  if (entries.size() < most) {
+    entries.push_back(std::move(entry));
+  } else {
+    ++*not_kept;
+  }
+}
+
+}  // namespace
 
 StoredJob* LabelStore::find_job(unsigned id) {
   // Jobs arrive in id order, and the one being printed is the newest.
@@ -40,24 +55,20 @@ void LabelStore::add_label(StoredLabel label) {
 
 void LabelStore::add_action(unsigned job_id, StoredAction action) {
   std::lock_guard<std::mutex> lock(mutex_);
-  StoredJob* job = find_job(job_id);
-  if (job == nullptr) return;
-  if (job->actions.size() < limits_.max_entries_per_job) {
-    job->actions.push_back(std::move(action));
-  } else {
-    ++job->actions_not_kept;
+  if (StoredJob* job = find_job(job_id)) {
+    keep_bounded(job->actions, &job->actions_not_kept, limits_.max_entries_per_job,
+                 std::move(action));
   }
   changed_locked();
 }
 
 void LabelStore::add_diagnostic(unsigned job_id, StoredDiagnostic diagnostic) {
   std::lock_guard<std::mutex> lock(mutex_);
-  StoredJob* job = find_job(job_id);
-  if (job == nullptr) return;
-  if (job->diagnostics.size() < limits_.max_entries_per_job) {
-    job->diagnostics.push_back(std::move(diagnostic));
-  } else {
-    ++job->diagnostics_not_kept;
+  // What concerns the job as a whole (a bound it hit) is kept however many lines went wrong.
+  const std::size_t most =
+      diagnostic.line == 0 ? std::numeric_limits<std::size_t>::max() : limits_.max_entries_per_job;
+  if (StoredJob* job = find_job(job_id)) {
+    keep_bounded(job->diagnostics, &job->diagnostics_not_kept, most, std::move(diagnostic));
   }
   changed_locked();
 }
