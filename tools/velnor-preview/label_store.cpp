@@ -6,15 +6,25 @@
 namespace velnor::virtual_printer {
 namespace {
 
-// Keeps entry while fewer than most are kept; beyond, only counts it.
+std::size_t size_of(const StoredAction& action) {
+  return sizeof action + action.command.size() + action.text.size();
+}
+
+std::size_t size_of(const StoredDiagnostic& diagnostic) {
+  return sizeof diagnostic + diagnostic.message.size();
+}
+
+// Keeps entry while fewer than most are kept; beyond, only counts it. The bytes it takes.
 template <typename Entry>
-void keep_bounded(std::vector<Entry>& entries, unsigned long long* not_kept, std::size_t most,
-                  Entry entry) {
-  if (entries.size() < most) {
-    entries.push_back(std::move(entry));
-  } else {
+std::size_t keep_bounded(std::vector<Entry>& entries, unsigned long long* not_kept,
+                         std::size_t most, Entry entry) {
+  if (entries.size() >= most) {
     ++*not_kept;
+    return 0;
   }
+  const std::size_t size = size_of(entry);
+  entries.push_back(std::move(entry));
+  return size;
 }
 
 }  // namespace
@@ -56,8 +66,11 @@ void LabelStore::add_label(StoredLabel label) {
 void LabelStore::add_action(unsigned job_id, StoredAction action) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (StoredJob* job = find_job(job_id)) {
-    keep_bounded(job->actions, &job->actions_not_kept, limits_.max_entries_per_job,
-                 std::move(action));
+    const std::size_t size = keep_bounded(job->actions, &job->actions_not_kept,
+                                          limits_.max_entries_per_job, std::move(action));
+    job->kept_bytes += size;
+    kept_bytes_ += size;
+    enforce_bounds_locked();
   }
   changed_locked();
 }
@@ -68,7 +81,11 @@ void LabelStore::add_diagnostic(unsigned job_id, StoredDiagnostic diagnostic) {
   const std::size_t most =
       diagnostic.line == 0 ? std::numeric_limits<std::size_t>::max() : limits_.max_entries_per_job;
   if (StoredJob* job = find_job(job_id)) {
-    keep_bounded(job->diagnostics, &job->diagnostics_not_kept, most, std::move(diagnostic));
+    const std::size_t size =
+        keep_bounded(job->diagnostics, &job->diagnostics_not_kept, most, std::move(diagnostic));
+    job->kept_bytes += size;
+    kept_bytes_ += size;
+    enforce_bounds_locked();
   }
   changed_locked();
 }
@@ -81,6 +98,7 @@ void LabelStore::end_job(unsigned job_id, std::shared_ptr<const std::string> byt
   if (job == nullptr) return;
   job->done = true;
   job->size = bytes ? bytes->size() : 0;
+  job->kept_bytes += job->size;
   kept_bytes_ += job->size;
   job->bytes = std::move(bytes);
   enforce_bounds_locked();
@@ -115,6 +133,7 @@ void LabelStore::clear() {
   labels_.clear();
   events_.clear();
   kept_bytes_ = 0;
+  for (const StoredJob& job : jobs_) kept_bytes_ += job.kept_bytes;
   changed_locked();
 }
 
@@ -134,14 +153,14 @@ void LabelStore::enforce_bounds_locked() {
       return job.done && job.labels_kept == 0;
     });
     if (empty == jobs_.end()) break;
-    kept_bytes_ -= empty->size;
+    kept_bytes_ -= empty->kept_bytes;
     jobs_.erase(empty);
   }
   // While the pictures and bytes kept exceed their budget, the oldest jobs go with their
   // labels; the newest job and one still printing always stay.
   while (kept_bytes_ > limits_.max_kept_bytes && jobs_.size() > 1 && jobs_.front().done) {
     const StoredJob& oldest = jobs_.front();
-    kept_bytes_ -= oldest.size;
+    kept_bytes_ -= oldest.kept_bytes;
     std::size_t labels = 0;
     while (!labels_.empty() && labels_.front().job == oldest.id) {
       kept_bytes_ -= labels_.front().png ? labels_.front().png->size() : 0;

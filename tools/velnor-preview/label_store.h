@@ -54,6 +54,8 @@ struct StoredJob {
   unsigned long long actions_not_kept = 0;
   unsigned long long diagnostics_not_kept = 0;
   std::shared_ptr<const std::string> bytes;  // the whole job, once done
+  // Its share of what the store keeps: its bytes once done, its actions and diagnostics.
+  std::size_t kept_bytes = 0;
 };
 
 struct PrinterState {
@@ -71,7 +73,8 @@ struct Event {
 
 struct StoreLimits {
   std::size_t max_labels = 1000;
-  // The PNGs and job bytes kept; the oldest jobs go first beyond it (the newest always stays).
+  // The PNGs, job bytes, actions and diagnostics kept; the oldest jobs go first beyond it (the
+  // newest always stays).
   std::size_t max_kept_bytes = std::size_t{256} << 20;
   std::size_t max_events = 200;
   // A job's actions and diagnostics beyond these are counted, not kept.

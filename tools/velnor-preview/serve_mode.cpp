@@ -65,7 +65,7 @@ ServeFlags add_serve_options(CLI::App& app, ServeOptions& options) {
       ->capture_default_str()
       ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 24));
   app.add_option("--max-kept", options.max_kept_bytes,
-                 "bytes of pictures and jobs kept for the page (e.g. 256MiB)")
+                 "bytes of pictures, jobs and their reports kept for the page (e.g. 256MiB)")
       ->capture_default_str()
       ->transform(CLI::AsSizeValue(false));
   return flags;
