@@ -12,6 +12,9 @@ namespace {
 
 using nlohmann::json;
 
+// A browser opens up to six connections to a page's server and keeps them a while.
+constexpr std::size_t kHttpThreads = 8;
+
 std::string iso_time(TimePoint time) {
   const auto since = time.time_since_epoch();
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000;
@@ -39,9 +42,26 @@ std::string dump(const json& value) {
   return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void send_json(httplib::Response& response, const json& value) {
+// A JSON array written one element at a time: a long list is never held whole as a document.
+class JsonList {
+ public:
+  void add(const json& element) {
+    text_ += text_.size() > 1 ? "," : "";
+    text_ += dump(element);
+  }
+  std::string text() const { return text_ + "]"; }
+
+ private:
+  std::string text_ = "[";
+};
+
+void send_json_text(httplib::Response& response, const std::string& text) {
   response.set_header("Cache-Control", "no-store");
-  response.set_content(dump(value), "application/json; charset=utf-8");
+  response.set_content(text, "application/json; charset=utf-8");
+}
+
+void send_json(httplib::Response& response, const json& value) {
+  send_json_text(response, dump(value));
 }
 
 void send_error(httplib::Response& response, int status, const std::string& message) {
@@ -88,8 +108,8 @@ json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits) {
   };
 }
 
-json jobs_json(const StoreSnapshot& snapshot) {
-  json jobs = json::array();
+std::string jobs_json(const StoreSnapshot& snapshot) {
+  JsonList jobs;
   for (auto job = snapshot.jobs.rbegin(); job != snapshot.jobs.rend(); ++job) {
     json labels = json::array();
     for (const StoredLabel& label : snapshot.labels) {
@@ -109,7 +129,7 @@ json jobs_json(const StoreSnapshot& snapshot) {
                              {"label", label_number_json(diagnostic.label)},
                              {"message", diagnostic.message}});
     }
-    jobs.push_back({
+    jobs.add({
         {"id", job->id},
         {"time", iso_time(job->time)},
         {"source", job->source},
@@ -124,11 +144,11 @@ json jobs_json(const StoreSnapshot& snapshot) {
         {"raw", job->bytes ? json("/jobs/" + std::to_string(job->id) + ".prn") : json(nullptr)},
     });
   }
-  return jobs;
+  return jobs.text();
 }
 
-json labels_json(const StoreSnapshot& snapshot) {
-  json labels = json::array();
+std::string labels_json(const StoreSnapshot& snapshot) {
+  JsonList labels;
   const int dpi = snapshot.printer.dpi;
   std::size_t job_index = snapshot.jobs.size();
   for (auto label = snapshot.labels.rbegin(); label != snapshot.labels.rend(); ++label) {
@@ -138,7 +158,7 @@ json labels_json(const StoreSnapshot& snapshot) {
                                ? &snapshot.jobs[job_index - 1]
                                : nullptr;
     const std::string key = label_key(label->job, label->number);
-    labels.push_back({
+    labels.add({
         {"id", key},
         {"job", label->job},
         {"number", label->number},
@@ -152,7 +172,7 @@ json labels_json(const StoreSnapshot& snapshot) {
         {"source", job ? json(job->source) : json(nullptr)},
     });
   }
-  return labels;
+  return labels.text();
 }
 
 HttpServer::HttpServer(LabelStore& store, json about)
@@ -192,6 +212,8 @@ void HttpServer::stop() {
 
 void HttpServer::routes() {
   httplib::Server& server = *server_;
+  // A page or two and the odd script: a few threads serve them.
+  server.new_task_queue = [] { return new httplib::ThreadPool(kHttpThreads); };
   server.set_payload_max_length(64 * 1024);
   server.set_default_headers(
       {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
@@ -232,10 +254,10 @@ void HttpServer::routes() {
     send_json(response, state);
   });
   server.Get("/api/jobs", [this](const httplib::Request&, httplib::Response& response) {
-    send_json(response, jobs_json(store_.snapshot()));
+    send_json_text(response, jobs_json(store_.snapshot()));
   });
   server.Get("/api/labels", [this](const httplib::Request&, httplib::Response& response) {
-    send_json(response, labels_json(store_.snapshot()));
+    send_json_text(response, labels_json(store_.snapshot()));
   });
   server.Post("/api/clear", [this](const httplib::Request&, httplib::Response& response) {
     store_.clear();

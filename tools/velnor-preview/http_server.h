@@ -44,10 +44,11 @@ class HttpServer {
   std::thread thread_;
 };
 
-// The store as the API shows it; exposed for the tests of the JSON shapes.
+// The store as the API shows it: the state, and the lists of jobs and labels, newest first, as
+// JSON text.
 nlohmann::json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits);
-nlohmann::json jobs_json(const StoreSnapshot& snapshot);
-nlohmann::json labels_json(const StoreSnapshot& snapshot);
+std::string jobs_json(const StoreSnapshot& snapshot);
+std::string labels_json(const StoreSnapshot& snapshot);
 
 }  // namespace velnor::virtual_printer
 
