@@ -35,8 +35,7 @@ struct Rect {
 enum class Ink {
   kBlack,  // black dots are set, white ones leave the label as it is
   kXor,    // black dots flip the label's dot
-  kWhite,  // black dots are cleared
-  kOpaque  // black dots are set, white ones cleared
+  kWhite   // black dots are cleared
 };
 
 // The element's own frame turned by rotation quarter turns clockwise about (x, y): where the
@@ -68,8 +67,6 @@ class Canvas {
   void turn_half();
 
  private:
-  void put(int x, int y, bool black, Ink ink);
-
   int width_;
   int height_;
   int stride_;

@@ -26,25 +26,6 @@ Canvas::Canvas(int width, int height)
       stride_((width + 7) / 8),
       bits_(static_cast<std::size_t>(stride_) * height, 0) {}
 
-void Canvas::put(int x, int y, bool black, Ink ink) {
-  std::uint8_t& byte = bits_[static_cast<std::size_t>(y) * stride_ + x / 8];
-  const auto mask = static_cast<std::uint8_t>(0x80 >> (x % 8));
-  switch (ink) {
-    case Ink::kBlack:
-      if (black) byte |= mask;
-      break;
-    case Ink::kXor:
-      if (black) byte ^= mask;
-      break;
-    case Ink::kWhite:
-      if (black) byte &= static_cast<std::uint8_t>(~mask);
-      break;
-    case Ink::kOpaque:
-      byte = black ? (byte | mask) : (byte & static_cast<std::uint8_t>(~mask));
-      break;
-  }
-}
-
 void Canvas::fill(const Rect& rect, Ink ink) {
   const long long x0 = std::max(0LL, rect.x);
   const long long y0 = std::max(0LL, rect.y);
@@ -61,7 +42,6 @@ void Canvas::fill(const Rect& rect, Ink ink) {
       const auto mask = static_cast<std::uint8_t>((0xFF >> from) & (0xFF << (8 - to)));
       switch (ink) {
         case Ink::kBlack:
-        case Ink::kOpaque:
           row[b] |= mask;
           break;
         case Ink::kXor:
@@ -80,8 +60,11 @@ void Canvas::blit(const Bitmap& image, int x, int y, int rotation, long long u, 
   if (image.width <= 0 || image.height <= 0 || scale_x <= 0 || scale_y <= 0) return;
   const long long w = static_cast<long long>(image.width) * scale_x;
   const long long h = static_cast<long long>(image.height) * scale_y;
-  if (ink == Ink::kOpaque) fill(turned_rect(x, y, rotation, u, v, w, h), Ink::kWhite);
-  const Ink runs = ink == Ink::kOpaque ? Ink::kBlack : ink;
+  const Rect where = turned_rect(x, y, rotation, u, v, w, h);
+  if (where.x >= width_ || where.y >= height_ || where.x + where.width <= 0 ||
+      where.y + where.height <= 0) {
+    return;  // wholly off the label
+  }
   // The image as runs of black dots, equal rows taken together (a barcode's bars are one
   // band), each run one filled rectangle of the turned frame.
   const std::size_t width = static_cast<std::size_t>(image.width);
@@ -104,20 +87,23 @@ void Canvas::blit(const Bitmap& image, int x, int y, int rotation, long long u, 
                        v + static_cast<long long>(row) * scale_y,
                        static_cast<long long>(column - start) * scale_x,
                        static_cast<long long>(band) * scale_y),
-           runs);
+           ink);
     }
     row += band;
   }
 }
 
 void Canvas::turn_half() {
-  Canvas turned(width_, height_);
+  std::vector<std::uint8_t> turned(bits_.size(), 0);
   for (int y = 0; y < height_; ++y) {
+    std::uint8_t* row = turned.data() + static_cast<std::size_t>(height_ - 1 - y) * stride_;
     for (int x = 0; x < width_; ++x) {
-      if (dot(x, y)) turned.put(width_ - 1 - x, height_ - 1 - y, true, Ink::kBlack);
+      if (!dot(x, y)) continue;
+      const int to = width_ - 1 - x;
+      row[to / 8] |= static_cast<std::uint8_t>(0x80 >> (to % 8));
     }
   }
-  bits_.swap(turned.bits_);
+  bits_.swap(turned);
 }
 
 }  // namespace velnor::preview

@@ -12,6 +12,8 @@ namespace {
 
 // The font of a barcode's human-readable line.
 constexpr int kReadableFont = 2;
+// Elements and letters drawn by one print command, at most: a bound on its time.
+constexpr double kWorkBudget = 1 << 24;
 
 std::string justified(const std::string& value, int width, char justification, char pad_left) {
   if (static_cast<int>(value.size()) >= width || justification == 'N') return value;
@@ -152,7 +154,7 @@ void PrinterState::draw(const Element& element, Canvas& canvas, bool report, int
       }
       const long long w =
           std::max<long long>(code->narrow, 1) * 11 * (static_cast<long long>(data.size()) + 3);
-      const long long h = code->height;
+      const long long h = std::max(code->height, 8);
       const int t = 2;
       for (const Rect& side :
            {Rect{0, 0, w, t}, Rect{0, h - t, w, t}, Rect{0, 0, t, h}, Rect{w - t, 0, t, h}}) {
@@ -273,10 +275,23 @@ void PrinterState::print_labels(long long count, int copies) {
            " dots high");
   }
   const std::size_t size = static_cast<std::size_t>((width_ + 7) / 8) * height;
+  // The work of one label: its elements and the letters of its texts.
+  std::size_t work = 1;
+  for (const Element& element : elements_) {
+    work += 1;
+    if (const auto* text = std::get_if<TextShape>(&element.shape)) {
+      for (const FieldPart& part : text->field) work += part.text.size() + 40;
+    }
+  }
   const int first = static_cast<int>(labels_.size());
   for (long long i = 0; i < count; ++i) {
-    if (output_ + size > Printer::kOutputBudget) {
+    if (output_ + size > output_budget_) {
       report("the preview's label store is full: further labels are dropped");
+      break;
+    }
+    if (static_cast<double>(work) * static_cast<double>(i) > kWorkBudget) {
+      report(std::string("printing more than ") + std::to_string(i) +
+             " of these labels exceeds the preview's work budget: the rest are dropped");
       break;
     }
     Canvas canvas(width_, height);
