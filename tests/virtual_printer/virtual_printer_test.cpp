@@ -17,6 +17,7 @@
 #include "preview_support.h"
 #include "printer_process.h"
 #include "support/port_fixture.h"
+#include "support/posix/cups_daemon.h"
 #include "support/posix/real_port_fixture.h"
 #include "velnor.h"
 
@@ -184,6 +185,22 @@ TEST_F(VirtualPrinterTest, GoldenJobsPrintedThroughTheLibraryShowAsTheirGoldens)
     }
     stop_cleanly(printer);
   }
+}
+
+// The README's CUPS queue: a raw queue whose device is the virtual printer.
+TEST_F(VirtualPrinterTest, CupsRawQueueDeliversTheLabelAsItWasWritten) {
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  CupsDaemon cups;
+  std::string why;
+  if (!cups.start(&why)) GTEST_SKIP() << "no private CUPS daemon here: " << why;
+  ASSERT_TRUE(cups.add_raw_queue("virtual", printer.socket_uri())) << cups.error_log();
+  ASSERT_EQ(OpenPort("virtual"), 0);
+  ASSERT_EQ(print_label(kSmallLabel.substr(3)), 0);
+  ClosePort();
+  ASSERT_TRUE(printer.wait_for_jobs(1)) << cups.error_log();
+  expect_jobs_as_rendered(printer, {kSmallLabel});
+  stop_cleanly(printer);
 }
 
 TEST_F(VirtualPrinterTest, GraphicStoredByOneJobIsPlacedByALaterOne) {
