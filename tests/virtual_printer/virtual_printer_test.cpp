@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,7 +67,8 @@ std::vector<std::string> event_messages(const PrinterProcess& printer) {
 
 // A served label's dots, and a golden's.
 Dots served_dots(const PrinterProcess& printer, const std::string& id) {
-  const std::string path = ::testing::TempDir() + "/served-" + id + ".png";
+  // In the test's own current directory: tests run side by side.
+  const std::string path = std::filesystem::current_path() / ("served-" + id + ".png");
   write_file(path, printer.get("/labels/" + id + ".png"));
   Dots dots;
   EXPECT_TRUE(read_png(path, &dots)) << id;
@@ -87,7 +89,7 @@ int run_program(const std::vector<std::string>& arguments) {
   argv.push_back(nullptr);
   // A host program has no suppressions of its own: under the leak checker, fontconfig's blocks
   // kept until FcFini are fontconfig's, as in the test programs.
-  const std::string suppressions = ::testing::TempDir() + "/fontconfig.supp";
+  const std::string suppressions = std::filesystem::current_path() / "fontconfig.supp";
   write_file(suppressions, "leak:libfontconfig.so\n");
   const pid_t pid = ::fork();
   if (pid == 0) {
