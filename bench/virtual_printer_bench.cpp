@@ -16,11 +16,8 @@
 #include <iterator>
 #include <string>
 
-#include "job_queue.h"
-#include "label_store.h"
-#include "tcp_listener.h"
+#include "printer_service.h"
 #include "velnor_preview.h"
-#include "virtual_printer.h"
 
 namespace {
 
@@ -32,27 +29,16 @@ std::string sample_label() {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The printer's network side, its thread and its store, in this process.
+// The printer's network side, its thread and its store, in this process, on a free port.
 class Rig {
  public:
-  explicit Rig(std::size_t max_labels)
-      : store_(limits(max_labels)),
-        listener_(queue_, vp::ListenerLimits{}, [](std::string) {}),
-        printer_(queue_, store_, vp::PrinterOptions{}) {
+  explicit Rig(std::size_t max_labels) : service_({}, limits(max_labels), {}) {
     std::string error;
-    if (!printer_.create(&error) || !listener_.bind({"127.0.0.1", 0}, &error)) std::abort();
-    queue_.set_taken([this] { listener_.wake(); });
-    port_ = std::atoi(listener_.address().substr(listener_.address().rfind(':') + 1).c_str());
-    printer_.start();
-    listener_.start();
+    if (!service_.bind({"127.0.0.1", 0}, &error)) std::abort();
+    service_.start();
   }
-  ~Rig() {
-    listener_.stop();
-    queue_.close();
-    printer_.join();
-  }
-  int port() const { return port_; }
-  vp::LabelStore& store() { return store_; }
+  int port() const { return service_.port(); }
+  vp::LabelStore& store() { return service_.store(); }
 
  private:
   static vp::StoreLimits limits(std::size_t max_labels) {
@@ -60,11 +46,7 @@ class Rig {
     limits.max_labels = max_labels;
     return limits;
   }
-  vp::JobQueue queue_;
-  vp::LabelStore store_;
-  vp::TcpListener listener_;
-  vp::VirtualPrinter printer_;
-  int port_ = 0;
+  vp::PrinterService service_;
 };
 
 // One job as the driver library sends it.

@@ -8,11 +8,8 @@
 #include <memory>
 
 #include "http_server.h"
-#include "job_queue.h"
-#include "label_store.h"
 #include "listen_address.h"
-#include "tcp_listener.h"
-#include "virtual_printer.h"
+#include "printer_service.h"
 
 namespace velnor::virtual_printer {
 namespace {
@@ -96,32 +93,24 @@ int run_serve_mode(const ServeOptions& options, int dpi, int width_dots) {
   StoreLimits store_limits;
   store_limits.max_labels = options.max_labels;
   store_limits.max_kept_bytes = options.max_kept_bytes;
-  LabelStore store(store_limits);
-
   ListenerLimits listener_limits;
   listener_limits.max_job_bytes = options.max_job_bytes;
   listener_limits.idle_timeout =
       std::chrono::milliseconds(static_cast<long long>(options.idle_timeout_seconds * 1000));
   listener_limits.max_connections = options.max_connections;
-
-  JobQueue queue;
-  TcpListener listener(queue, listener_limits,
-                       [&store](std::string message) { store.add_event(std::move(message)); });
   PrinterOptions printer_options;
   printer_options.dpi = dpi;
   printer_options.width_dots = width_dots;
   printer_options.out_dir = options.out_dir;
-  VirtualPrinter printer(queue, store, printer_options);
+  PrinterService printer(listener_limits, store_limits, printer_options);
 
   std::string error;
-  if (!printer.create(&error) || !listener.bind(*listen, &error)) return fail(error);
-  queue.set_taken([&listener] { listener.wake(); });
-
+  if (!printer.bind(*listen, &error)) return fail(error);
   std::unique_ptr<HttpServer> page;
   if (http) {
-    page = std::make_unique<HttpServer>(store, nlohmann::json::object());
+    page = std::make_unique<HttpServer>(printer.store(), nlohmann::json::object());
     if (!page->bind(*http, &error)) return fail(error);
-    page->set_about({{"listen", listener.address()},
+    page->set_about({{"listen", printer.address()},
                      {"http", page->address()},
                      {"max_job_bytes", options.max_job_bytes},
                      {"idle_timeout_seconds", options.idle_timeout_seconds},
@@ -130,9 +119,8 @@ int run_serve_mode(const ServeOptions& options, int dpi, int width_dots) {
   }
 
   printer.start();
-  listener.start();
   if (page) page->start();
-  std::printf("velnor-preview: printer listening on %s (raw TCP)\n", listener.address().c_str());
+  std::printf("velnor-preview: printer listening on %s (raw TCP)\n", printer.address().c_str());
   if (page) std::printf("velnor-preview: page on http://%s/\n", page->address().c_str());
   std::fflush(stdout);
 
@@ -140,11 +128,9 @@ int run_serve_mode(const ServeOptions& options, int dpi, int width_dots) {
   sigwait(&stop_signals, &signal_number);
 
   // The jobs received go through the printer before the page goes away.
-  listener.stop();
-  queue.close();
-  printer.join();
+  printer.stop();
   if (page) page->stop();
-  const StoreSnapshot last = store.snapshot(/*with_entries=*/false);
+  const StoreSnapshot last = printer.store().snapshot(/*with_entries=*/false);
   std::printf("velnor-preview: stopped after %llu jobs and %llu labels\n", last.jobs_received,
               last.labels_printed);
   return 0;

@@ -23,6 +23,7 @@ add_library(velnor_virtual_printer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tcp_listener.cpp
   ${CMAKE_CURRENT_LIST_DIR}/label_store.cpp
   ${CMAKE_CURRENT_LIST_DIR}/virtual_printer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/printer_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/http_server.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serve_mode.cpp
   ${velnor_web_source})
