@@ -32,25 +32,32 @@ void Canvas::fill(const Rect& rect, Ink ink) {
   const long long x1 = std::min<long long>(width_, rect.x + rect.width);
   const long long y1 = std::min<long long>(height_, rect.y + rect.height);
   if (x0 >= x1 || y0 >= y1) return;
+  // The row's bytes: a partial first and last byte under masks, whole bytes between.
   const int first = static_cast<int>(x0) / 8;
   const int last = static_cast<int>(x1 - 1) / 8;
+  auto first_mask = static_cast<std::uint8_t>(0xFF >> (x0 % 8));
+  const auto last_mask = static_cast<std::uint8_t>(0xFF << (7 - (x1 - 1) % 8));
+  if (first == last) first_mask &= last_mask;
+  const int middle = first == last ? 0 : last - first - 1;
   for (long long y = y0; y < y1; ++y) {
     std::uint8_t* row = bits_.data() + static_cast<std::size_t>(y) * stride_;
-    for (int b = first; b <= last; ++b) {
-      const int from = std::max<int>(static_cast<int>(x0), b * 8) - b * 8;
-      const int to = std::min<int>(static_cast<int>(x1), b * 8 + 8) - b * 8;
-      const auto mask = static_cast<std::uint8_t>((0xFF >> from) & (0xFF << (8 - to)));
-      switch (ink) {
-        case Ink::kBlack:
-          row[b] |= mask;
-          break;
-        case Ink::kXor:
-          row[b] ^= mask;
-          break;
-        case Ink::kWhite:
-          row[b] &= static_cast<std::uint8_t>(~mask);
-          break;
-      }
+    std::uint8_t* whole = row + first + 1;
+    switch (ink) {
+      case Ink::kBlack:
+        row[first] |= first_mask;
+        std::fill_n(whole, middle, std::uint8_t{0xFF});
+        if (first != last) row[last] |= last_mask;
+        break;
+      case Ink::kXor:
+        row[first] ^= first_mask;
+        for (int i = 0; i < middle; ++i) whole[i] = static_cast<std::uint8_t>(~whole[i]);
+        if (first != last) row[last] ^= last_mask;
+        break;
+      case Ink::kWhite:
+        row[first] &= static_cast<std::uint8_t>(~first_mask);
+        std::fill_n(whole, middle, std::uint8_t{0});
+        if (first != last) row[last] &= static_cast<std::uint8_t>(~last_mask);
+        break;
     }
   }
 }
