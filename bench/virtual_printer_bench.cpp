@@ -4,9 +4,7 @@
 // same rendering work without network or store (the job fed to the preview library directly,
 // its label made into a PNG). And the memory the printer holds once its label limit is reached,
 // beside the bytes it must keep by design (the PNGs and jobs on show).
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 #include <string>
 
 #include "printer_service.h"
+#include "support/posix/loopback_printer.h"
 #include "velnor_preview.h"
 
 namespace {
@@ -51,12 +50,8 @@ class Rig {
 
 // One job as the driver library sends it.
 void send_job(int port, const std::string& job) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
+  const int fd = velnor::testing::connect_loopback(port);
+  if (fd < 0) std::abort();
   if (::send(fd, job.data(), job.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(job.size())) {
     std::abort();
   }

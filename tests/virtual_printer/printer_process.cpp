@@ -1,10 +1,8 @@
 #include "printer_process.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -148,19 +146,6 @@ bool PrinterProcess::wait_for_jobs(std::size_t count, std::chrono::milliseconds 
   return wait_for_json(
       "/api/state", [count](const nlohmann::json& state) { return state["jobs_printed"] >= count; },
       limit);
-}
-
-int connect_loopback(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 bool send_all(int fd, std::string_view bytes) {

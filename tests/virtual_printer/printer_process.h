@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/posix/loopback_printer.h"
+
 namespace velnor::testing {
 
 class PrinterProcess {
@@ -58,8 +60,6 @@ class PrinterProcess {
   std::string output_;
 };
 
-// A connection to port on 127.0.0.1; -1 when refused.
-int connect_loopback(int port);
 // Sends bytes on fd, every byte, ignoring a closed peer; false when the peer went away first.
 bool send_all(int fd, std::string_view bytes);
 // One job: connects, sends bytes in chunks of the given sizes (the rest in one), closes.

@@ -2,7 +2,6 @@
 // the chunking it is sent in (its first two bytes). What the printer makes of it must equal what
 // the preview library makes of the same bytes fed whole, both having printed the same jobs
 // before; anything else stops the run.
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "printer_service.h"
+#include "support/posix/loopback_printer.h"
 #include "velnor_preview.h"
 
 namespace {
@@ -46,12 +46,8 @@ Both& both() {
 }
 
 void send_in_chunks(int port, const std::string& job, unsigned seed) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) std::abort();
+  const int fd = velnor::testing::connect_loopback(port);
+  if (fd < 0) std::abort();
   // Each chunk leaves at once, as its own segment.
   const int on = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
