@@ -18,8 +18,11 @@ scripts/build.sh build/sanitize -DVELNOR_SANITIZE=ON
 
 # The fuzz targets, built with clang under AddressSanitizer + UndefinedBehaviorSanitizer: each
 # fuzzes for about a minute from its seed corpus in fuzz/corpus/.
-CC=clang CXX=clang++ scripts/build.sh build/fuzz -DVELNOR_BUILD_FUZZ=ON -DVELNOR_SANITIZE=ON \
-  -DVELNOR_BUILD_TESTS=OFF -DVELNOR_BUILD_EXAMPLES=OFF
+# Only the fuzz targets are built there: the test directories register the renderer's and the
+# virtual printer's.
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELNOR_WERROR=ON -DVELNOR_BUILD_FUZZ=ON -DVELNOR_SANITIZE=ON >/dev/null
+cmake --build build/fuzz --parallel --target velnor_fuzz_targets
 (cd build/fuzz && ctest --output-on-failure --parallel "$jobs" -L fuzz)
 
 # The Windows DLL for x64 and x86, its unit suite and the spooler end to end, under wine.

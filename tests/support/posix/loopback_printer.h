@@ -62,6 +62,9 @@ class LoopbackPrinter {
 // A loopback port on which nothing listens: connecting to it is refused.
 int closed_loopback_port();
 
+// A blocking connection to port on 127.0.0.1; -1 when refused.
+int connect_loopback(int port);
+
 }  // namespace velnor::testing
 
 #endif  // VELNOR_TESTS_SUPPORT_LOOPBACK_PRINTER_H_

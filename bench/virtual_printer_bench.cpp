@@ -1,0 +1,147 @@
+// The virtual printer's network path. Jobs per second for the sample label through raw TCP, as
+// the driver library sends it (connect, send, half-close, wait for the printer to close) and
+// until the printer has made the label's PNG, side by side in the same run with the floor: the
+// same rendering work without network or store (the job fed to the preview library directly,
+// its label made into a PNG). And the memory the printer holds once its label limit is reached,
+// beside the bytes it must keep by design (the PNGs and jobs on show).
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "printer_service.h"
+#include "support/posix/loopback_printer.h"
+#include "velnor_preview.h"
+
+namespace {
+
+namespace vp = velnor::virtual_printer;
+using Clock = std::chrono::steady_clock;
+
+std::string sample_label() {
+  std::ifstream in(VELNOR_SAMPLE_LABEL, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The printer's network side, its thread and its store, in this process, on a free port.
+class Rig {
+ public:
+  explicit Rig(std::size_t max_labels) : service_({}, limits(max_labels), {}) {
+    std::string error;
+    if (!service_.bind({"127.0.0.1", 0}, &error)) std::abort();
+    service_.start();
+  }
+  int port() const { return service_.port(); }
+  vp::LabelStore& store() { return service_.store(); }
+
+ private:
+  static vp::StoreLimits limits(std::size_t max_labels) {
+    vp::StoreLimits limits;
+    limits.max_labels = max_labels;
+    return limits;
+  }
+  vp::PrinterService service_;
+};
+
+// One job as the driver library sends it.
+void send_job(int port, const std::string& job) {
+  const int fd = velnor::testing::connect_loopback(port);
+  if (fd < 0) std::abort();
+  if (::send(fd, job.data(), job.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(job.size())) {
+    std::abort();
+  }
+  ::shutdown(fd, SHUT_WR);
+  char discard[512];
+  while (::read(fd, discard, sizeof discard) > 0) {
+  }
+  ::close(fd);
+}
+
+// The floor: the same job rendered and its label made into a PNG, nothing else.
+void render_directly(VlnpPrinter* printer, const std::string& job) {
+  vlnp_feed(printer, job.data(), job.size());
+  vlnp_end_job(printer);
+  unsigned char* png = nullptr;
+  std::size_t size = 0;
+  if (vlnp_label_count(printer) != 1 || vlnp_label_png(printer, 0, &png, &size) != 0) {
+    std::abort();
+  }
+  benchmark::DoNotOptimize(png);
+  vlnp_free(png);
+  vlnp_clear_output(printer);
+}
+
+void BM_SampleLabelThroughTcpAgainstDirectRender(benchmark::State& state) {
+  const std::string job = sample_label();
+  Rig rig(1000);
+  VlnpPrinter* floor_printer = vlnp_create(203, 0);
+  double tcp_seconds = 0;
+  double floor_seconds = 0;
+  unsigned long long jobs = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    send_job(rig.port(), job);
+    if (!rig.store().wait_for_jobs_printed(++jobs, std::chrono::seconds(30))) {
+      state.SkipWithError("the printer did not print the job");
+      break;
+    }
+    const auto t1 = Clock::now();
+    render_directly(floor_printer, job);
+    const auto t2 = Clock::now();
+    tcp_seconds += std::chrono::duration<double>(t1 - t0).count();
+    floor_seconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  vlnp_destroy(floor_printer);
+  const auto count = static_cast<double>(state.iterations());
+  state.counters["tcp_jobs/s"] = count / tcp_seconds;
+  state.counters["floor_jobs/s"] = count / floor_seconds;
+  state.counters["tcp/floor"] = tcp_seconds / floor_seconds;
+}
+BENCHMARK(BM_SampleLabelThroughTcpAgainstDirectRender)->Unit(benchmark::kMicrosecond);
+
+// Resident memory of this process in bytes, from /proc.
+double resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmRSS:") {
+      double kib = 0;
+      status >> kib;
+      return kib * 1024;
+    }
+    status.ignore(1 << 16, '\n');
+  }
+  return 0;
+}
+
+// The limit is reached and passed: the oldest labels go, and the memory stays where it is.
+void BM_MemoryWithLabelLimitReached(benchmark::State& state) {
+  const std::string job = sample_label();
+  const auto limit = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    const double before = resident_bytes();
+    Rig rig(limit);
+    const unsigned long long jobs = limit + limit / 2;
+    for (unsigned long long i = 0; i < jobs; ++i) send_job(rig.port(), job);
+    if (!rig.store().wait_for_jobs_printed(jobs, std::chrono::minutes(5))) {
+      state.SkipWithError("the printer did not print every job");
+      break;
+    }
+    const double grown = resident_bytes() - before;
+    const vp::StoreSnapshot kept = rig.store().snapshot(/*with_entries=*/false);
+    state.counters["labels_kept"] = static_cast<double>(kept.labels_kept);
+    state.counters["kept_MiB"] = static_cast<double>(kept.kept_bytes) / (1 << 20);
+    state.counters["resident_growth_MiB"] = grown / (1 << 20);
+    state.counters["growth/kept"] = grown / static_cast<double>(kept.kept_bytes);
+  }
+}
+BENCHMARK(BM_MemoryWithLabelLimitReached)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
