@@ -30,9 +30,9 @@ int main(int argc, char** argv) {
   bad |= failed("VLN_SetDirection", VLN_SetDirection('T'));
   bad |= failed("VLN_DrawText", VLN_DrawText(20, 10, 0, 3, 1, 1, 'N', "Caf\xe9 48"));
   bad |= failed("VLN_DrawText", VLN_DrawText(400, 10, 1, 'A', 2, 3, 'R', "Soft"));
-  bad |= failed("VLN_DrawBarcode",
-                VLN_DrawBarcode(20, 60, 0, "1", 2, 4, 80, 'B', "VELNOR-0001"));
-  bad |= failed("VLN_DrawBarcode", VLN_DrawBarcode(20, 200, 2, "E30", 3, 6, 60, 'N', "4006381333931"));
+  bad |= failed("VLN_DrawBarcode", VLN_DrawBarcode(20, 60, 0, "1", 2, 4, 80, 'B', "VELNOR-0001"));
+  bad |=
+      failed("VLN_DrawBarcode", VLN_DrawBarcode(20, 200, 2, "E30", 3, 6, 60, 'N', "4006381333931"));
   bad |= failed("VLN_DrawBar2D_Pdf417",
                 VLN_DrawBar2D_Pdf417(400, 200, 300, 150, 2, 0, 3, 6, 0, 0, 0, 0, "Ship to: 1"));
   bad |= failed("VLN_DrawLineXor", VLN_DrawLineXor(10, 300, 700, 4));
@@ -42,9 +42,8 @@ int main(int argc, char** argv) {
   bad |= failed("VLN_DrawBinGraphics", VLN_DrawBinGraphics(600, 320, 2, 3, bitmap));
   bad |= failed("VLN_PcxGraphicsDownload", VLN_PcxGraphicsDownload("LOGO", argv[2]));
   bad |= failed("VLN_DrawPcxGraphics", VLN_DrawPcxGraphics(600, 400, "LOGO"));
-  bad |= failed("VLN_DrawTextTrueTypeW",
-                VLN_DrawTextTrueTypeW(20, 450, 40, 0, "DejaVu Sans", 1, 700, 0, 0, 0, "TT1",
-                                      "Grüße"));
+  bad |= failed("VLN_DrawTextTrueTypeW", VLN_DrawTextTrueTypeW(20, 450, 40, 0, "DejaVu Sans", 1,
+                                                               700, 0, 0, 0, "TT1", "Grüße"));
   bad |= failed("Pulse", Pulse("; raw\r\n", 7, 0));
   bad |= failed("VLN_PrintLabel", VLN_PrintLabel(1, 2));
   ClosePort();
