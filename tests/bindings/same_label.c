@@ -44,6 +44,16 @@ int main(int argc, char** argv) {
   bad |= failed("VLN_DrawPcxGraphics", VLN_DrawPcxGraphics(600, 400, "LOGO"));
   bad |= failed("VLN_DrawTextTrueTypeW", VLN_DrawTextTrueTypeW(20, 450, 40, 0, "DejaVu Sans", 1,
                                                                700, 0, 0, 0, "TT1", "Grüße"));
+  bad |= failed("VLN_PrintPCX", VLN_PrintPCX(700, 400, argv[2]));
+  bad |= failed("VLN_PcxGraphicsDel", VLN_PcxGraphicsDel("OLD"));
+  bad |= failed("VLN_FormDownload", VLN_FormDownload("FORM1"));
+  bad |= failed("VLN_DefineVariable", VLN_DefineVariable(0, 12, 'N', "Name?"));
+  bad |= failed("VLN_DefineCounter", VLN_DefineCounter(1, 4, 'R', "+1", "Start?"));
+  bad |= failed("VLN_DrawText", VLN_DrawText(20, 520, 0, 2, 1, 1, 'N', "Form"));
+  bad |= failed("VLN_FormEnd", VLN_FormEnd());
+  bad |= failed("VLN_ExecForm", VLN_ExecForm("FORM1"));
+  bad |= failed("VLN_FormDel", VLN_FormDel("FORM0"));
+  bad |= failed("VLN_CutPage", VLN_CutPage(3));
   bad |= failed("Pulse", Pulse("; raw\r\n", 7, 0));
   bad |= failed("VLN_PrintLabel", VLN_PrintLabel(1, 2));
   ClosePort();

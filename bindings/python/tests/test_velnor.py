@@ -53,6 +53,15 @@ def every_element(pcx_path):
             .graphic(600, 400, "LOGO")
             .truetype(20, 450, "Grüße", face="DejaVu Sans", height=40, weight=700,
                       graphic_name="TT1")
+            .print_pcx(700, 400, pcx_path)
+            .delete_graphic("OLD")
+            .store_form("FORM1", velnor.Label()
+                        .variable(0, 12, prompt="Name?")
+                        .counter(1, 4, step="+1", prompt="Start?", justification="R")
+                        .text(20, 520, "Form", font=2))
+            .recall_form("FORM1")
+            .delete_form("FORM0")
+            .cut(3)
             .raw(b"; raw\r\n"))
 
 

@@ -197,6 +197,45 @@ class Label:
                          orientation, weight, int(italic), int(underline), int(strikeout),
                          self._text(graphic_name), text.encode(encoding))
 
+    def print_pcx(self, x: int, y: int, path: Union[str, os.PathLike]) -> "Label":
+        """Stores the PCX file at path (named by its last 15 bytes) and places it."""
+        return self._add("VLN_PrintPCX", x, y, os.fsencode(path))
+
+    def delete_graphic(self, name: str) -> "Label":
+        """Deletes the stored graphic name ("*" all of them)."""
+        return self._add("VLN_PcxGraphicsDel", self._text(name))
+
+    # ---- Forms, counters and variables --------------------------------------------------------
+
+    def store_form(self, name: str, form: "Label") -> "Label":
+        """Stores the elements of form in the printer under name, to recall with recall_form."""
+        self._add("VLN_FormDownload", self._text(name))
+        self._calls.extend(form._calls)
+        return self._add("VLN_FormEnd")
+
+    def recall_form(self, name: str) -> "Label":
+        return self._add("VLN_ExecForm", self._text(name))
+
+    def delete_form(self, name: str) -> "Label":
+        return self._add("VLN_FormDel", self._text(name))
+
+    def counter(self, number: int, digits: int, step: str = "+1", prompt: str = "",
+                justification: str = "L") -> "Label":
+        """Counter number (0 to 9), of at most digits digits, advancing by step each label."""
+        return self._add("VLN_DefineCounter", number, digits,
+                         _character(justification, "justification"), self._text(step),
+                         self._text(prompt))
+
+    def variable(self, number: int, length: int, prompt: str = "",
+                 justification: str = "N") -> "Label":
+        """Variable number (0 to 99) of length characters, filled in when a form is recalled."""
+        return self._add("VLN_DefineVariable", number, length,
+                         _character(justification, "justification"), self._text(prompt))
+
+    def cut(self, every: int = 1) -> "Label":
+        """Cuts after every `every` labels (1 to 999)."""
+        return self._add("VLN_CutPage", every)
+
     def raw(self, data: bytes) -> "Label":
         """Bytes of the printer's command language, appended unchanged (at most 10240)."""
         return self._add("Pulse", bytes(data), len(data), 0)

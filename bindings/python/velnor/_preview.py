@@ -19,7 +19,7 @@ def _candidates() -> list:
     if path:
         return [path]
     names = (["velnor-preview.dll", "libvelnor-preview.dll"] if sys.platform == "win32" else
-             ["libvelnor-preview.so.2", "libvelnor-preview.so"])
+             ["libvelnor-preview.so.1", "libvelnor-preview.so"])
     found = []
     # Beside the driver library first: the two are built and installed together.
     from ._library import library_path
