@@ -253,17 +253,21 @@ class Label:
         label is spooled on it (and the spool started anew); otherwise on a file printer of
         a temporary directory.
         """
-        job = self._job()
-        from ._preview import render_png
-        images = render_png(job, dpi, width)
-        if not images:
-            raise ValueError("the preview printed no label")
+        png = self.preview_png(dpi, width)
         try:
             import io
             from PIL import Image
         except ImportError:
-            return images[0]
-        return Image.open(io.BytesIO(images[0]))
+            return png
+        return Image.open(io.BytesIO(png))
+
+    def preview_png(self, dpi: int = 203, width: int = 0) -> bytes:
+        """The label's preview as PNG bytes (one-bit grey), whether or not Pillow is installed."""
+        from ._preview import render_png
+        images = render_png(self._job(), dpi, width)
+        if not images:
+            raise ValueError("the preview printed no label")
+        return images[0]
 
     def _job(self) -> bytes:
         """The bytes of the label as the library writes them, ended by a print command."""
