@@ -359,8 +359,13 @@ def write_version_script(api):
     return "\n".join(out) + "\n"
 
 
+def markdown_text(text):
+    """Prose shown as written: the C literals' backslashes and stars are not markup."""
+    return text.replace("\\", "\\\\").replace("*", "\\*").replace("<", "&lt;")
+
+
 def markdown_cell(text):
-    return text.replace("|", "\\|")
+    return markdown_text(text).replace("|", "\\|")
 
 
 def write_reference_part(api):
@@ -381,7 +386,7 @@ def write_reference_part(api):
         params = ", ".join(f"{a['type']} {a['name']}" for a in f["arguments"]) or "void"
         out += [f"#### {f['name']}", "", "```c", f"{f['returns']} {f['name']}({params});", "```",
                 ""]
-        out += [paragraph for paragraph in f["doc"]]
+        out += [markdown_text(paragraph) for paragraph in f["doc"]]
         out.append("")
         if f["arguments"]:
             out += ["| Argument | Kind | Meaning |", "|---|---|---|"]
