@@ -24,10 +24,11 @@ def labels(velnor, workdir):
         fonts.text(8, y, f"Font {font}" if font < 5 else "FONT 5", font=font)
     fonts.text(200, 8, "x2", font=3, horizontal=2, vertical=2)
     fonts.text(300, 8, "Rev", font=3, reverse=True)
-    turned = label().size(300, 150)
-    for rotation, (x, y) in zip((0, 90, 180, 270), ((150, 20), (140, 75), (150, 130),
-                                                    (160, 75))):
-        turned.text(x, y, f"{rotation}", font=3, rotation=rotation)
+    turned = label().size(300, 200)
+    # Each turned about its own (x, y), all four around the label's middle.
+    for rotation, (x, y) in zip((0, 90, 180, 270), ((160, 110), (140, 110), (140, 90),
+                                                    (160, 90))):
+        turned.text(x, y, f"R{rotation}", font=3, rotation=rotation)
     barcodes = (label().size(400, 170)
                 .barcode(10, 10, "VELNOR-01", type="1", height=60, narrow=2)
                 .barcode(10, 100, "400638133393", type="E30", height=40, narrow=2))
@@ -37,7 +38,7 @@ def labels(velnor, workdir):
     lines = (label().size(300, 150)
              .box(10, 10, 290, 140, thickness=4)
              .text(30, 30, "XOR", font=4, horizontal=2)
-             .bar(20, 40, 200, 20)
+             .bar(20, 42, 200, 20)
              .white_bar(40, 30, 8, 40)
              .diagonal(20, 100, 280, 130, thickness=3))
     bitmap = bytes([0b00000000, 0b11111111] * 8 + [0b11111111, 0b00000000] * 8)
@@ -45,11 +46,12 @@ def labels(velnor, workdir):
     graphics = (label().size(400, 100)
                 .truetype(10, 10, "Stored graphic", face="DejaVu Sans", height=-40,
                           graphic_name="REFTT"))
-    form = label().size(400, 120).store_form("REF", label()
-                                             .variable(0, 10, prompt="Name?")
-                                             .counter(0, 3, step="+1", prompt="Number?")
-                                             .text(10, 10, "Name: V00", font=3)
-                                             .text(10, 50, "No. C0", font=3))
+    # A field names a variable or counter outside its quotes: the text carries the quotes.
+    form = label().size(400, 90).store_form("REF", label()
+                                            .variable(0, 10, prompt="Name?")
+                                            .counter(0, 3, step="+1", prompt="Number?")
+                                            .text(10, 10, 'Name: "V00"', font=3)
+                                            .text(10, 50, 'No. "C0"', font=3))
     form.recall_form("REF").raw(b"?\r\nJ. Smith\r\n7\r\n")
     upside_down = label().size(300, 80).direction("B").text(10, 10, "Z B", font=4)
     return {"fonts": fonts, "rotations": turned, "barcodes": barcodes, "pdf417": pdf417,
