@@ -289,9 +289,8 @@ def write_csharp(api):
 
 VB_TYPES = {"int": "ByVal {} As Long", "unsigned": "ByVal {} As Long", "char": "ByVal {} As Byte",
             "string": "ByVal {} As String", "bytes": "ByRef {} As Any"}
-VB_RESERVED = {"name", "type", "text", "step", "length", "width", "height", "data", "state",
-               "value", "count", "number", "rows", "columns", "font", "level", "reverse", "flow",
-               "variable", "path", "x", "y"}
+# Words VB6 keeps for its own statements; an argument of that name gets a trailing underscore.
+VB_RESERVED = {"name", "type", "step", "width", "open", "close", "print", "get", "put", "len"}
 
 
 def vb_string(text):

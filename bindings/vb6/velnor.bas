@@ -12,56 +12,56 @@ Public Declare Function VLN_OpenPrinter Lib "velnor.dll" (ByVal name_ As String)
 Public Declare Function VLN_ClosePrinter Lib "velnor.dll" () As Long
 Public Declare Function VLN_ClearBuffer Lib "velnor.dll" () As Long
 Public Declare Function VLN_WritePrinter Lib "velnor.dll" () As Long
-Public Declare Function Pulse Lib "velnor.dll" (ByRef data_ As Any, ByVal length_ As Long, ByVal unused As Long) As Long
-Public Declare Function OurSendFile Lib "velnor.dll" (ByVal path_ As String, ByVal unused As Long) As Long
-Public Declare Function SetPCComPort Lib "velnor.dll" (ByVal baud As Long, ByVal flow_ As Long) As Long
-Public Declare Function VLN_DrawText Lib "velnor.dll" (ByVal x_ As Long, ByVal y_ As Long, ByVal rotation As Long, ByVal font_ As Byte, ByVal horizontal As Long, ByVal vertical As Long, ByVal reverse_ As Byte, ByVal text_ As String) As Long
-Public Declare Function VLN_DrawBarcode Lib "velnor.dll" (ByVal x_ As Long, ByVal y_ As Long, ByVal rotation As Long, ByVal type_ As String, ByVal narrow As Long, ByVal wide As Long, ByVal height_ As Long, ByVal readable As Byte, ByVal data_ As String) As Long
-Public Declare Function VLN_DrawBar2D_Pdf417 Lib "velnor.dll" (ByVal x_ As Long, ByVal y_ As Long, ByVal width_ As Long, ByVal height_ As Long, ByVal level_ As Long, ByVal compression As Long, ByVal module_width As Long, ByVal module_height As Long, ByVal rows_ As Long, ByVal columns_ As Long, ByVal truncation As Long, ByVal orientation As Long, ByVal data_ As String) As Long
-Public Declare Function VLN_DrawLineXor Lib "velnor.dll" (ByVal x_ As Long, ByVal y_ As Long, ByVal width_ As Long, ByVal height_ As Long) As Long
-Public Declare Function VLN_DrawLineOr Lib "velnor.dll" (ByVal x_ As Long, ByVal y_ As Long, ByVal width_ As Long, ByVal height_ As Long) As Long
-Public Declare Function VLN_DrawDiagonal Lib "velnor.dll" (ByVal x_ As Long, ByVal y_ As Long, ByVal thickness As Long, ByVal end_x As Long, ByVal end_y As Long) As Long
-Public Declare Function VLN_DrawWhiteLine Lib "velnor.dll" (ByVal x_ As Long, ByVal y_ As Long, ByVal width_ As Long, ByVal height_ As Long) As Long
-Public Declare Function VLN_DrawRectangle Lib "velnor.dll" (ByVal x_ As Long, ByVal y_ As Long, ByVal thickness As Long, ByVal end_x As Long, ByVal end_y As Long) As Long
-Public Declare Function VLN_DrawBinGraphics Lib "velnor.dll" (ByVal x_ As Long, ByVal y_ As Long, ByVal width_ As Long, ByVal height_ As Long, ByRef data_ As Any) As Long
-Public Declare Function VLN_SetLabelHeight Lib "velnor.dll" (ByVal height_ As Long, ByVal gap As Long) As Long
+Public Declare Function Pulse Lib "velnor.dll" (ByRef data As Any, ByVal length As Long, ByVal unused As Long) As Long
+Public Declare Function OurSendFile Lib "velnor.dll" (ByVal path As String, ByVal unused As Long) As Long
+Public Declare Function SetPCComPort Lib "velnor.dll" (ByVal baud As Long, ByVal flow As Long) As Long
+Public Declare Function VLN_DrawText Lib "velnor.dll" (ByVal x As Long, ByVal y As Long, ByVal rotation As Long, ByVal font As Byte, ByVal horizontal As Long, ByVal vertical As Long, ByVal reverse As Byte, ByVal text As String) As Long
+Public Declare Function VLN_DrawBarcode Lib "velnor.dll" (ByVal x As Long, ByVal y As Long, ByVal rotation As Long, ByVal type_ As String, ByVal narrow As Long, ByVal wide As Long, ByVal height As Long, ByVal readable As Byte, ByVal data As String) As Long
+Public Declare Function VLN_DrawBar2D_Pdf417 Lib "velnor.dll" (ByVal x As Long, ByVal y As Long, ByVal width_ As Long, ByVal height As Long, ByVal level As Long, ByVal compression As Long, ByVal module_width As Long, ByVal module_height As Long, ByVal rows As Long, ByVal columns As Long, ByVal truncation As Long, ByVal orientation As Long, ByVal data As String) As Long
+Public Declare Function VLN_DrawLineXor Lib "velnor.dll" (ByVal x As Long, ByVal y As Long, ByVal width_ As Long, ByVal height As Long) As Long
+Public Declare Function VLN_DrawLineOr Lib "velnor.dll" (ByVal x As Long, ByVal y As Long, ByVal width_ As Long, ByVal height As Long) As Long
+Public Declare Function VLN_DrawDiagonal Lib "velnor.dll" (ByVal x As Long, ByVal y As Long, ByVal thickness As Long, ByVal end_x As Long, ByVal end_y As Long) As Long
+Public Declare Function VLN_DrawWhiteLine Lib "velnor.dll" (ByVal x As Long, ByVal y As Long, ByVal width_ As Long, ByVal height As Long) As Long
+Public Declare Function VLN_DrawRectangle Lib "velnor.dll" (ByVal x As Long, ByVal y As Long, ByVal thickness As Long, ByVal end_x As Long, ByVal end_y As Long) As Long
+Public Declare Function VLN_DrawBinGraphics Lib "velnor.dll" (ByVal x As Long, ByVal y As Long, ByVal width_ As Long, ByVal height As Long, ByRef data As Any) As Long
+Public Declare Function VLN_SetLabelHeight Lib "velnor.dll" (ByVal height As Long, ByVal gap As Long) As Long
 Public Declare Function VLN_SetLabelWidth Lib "velnor.dll" (ByVal width_ As Long) As Long
-Public Declare Function VLN_SetCoordinateOrigin Lib "velnor.dll" (ByVal x_ As Long, ByVal y_ As Long) As Long
+Public Declare Function VLN_SetCoordinateOrigin Lib "velnor.dll" (ByVal x As Long, ByVal y As Long) As Long
 Public Declare Function VLN_SetPrintSpeed Lib "velnor.dll" (ByVal speed As Long) As Long
 Public Declare Function VLN_SetDarkness Lib "velnor.dll" (ByVal darkness As Long) As Long
 Public Declare Function VLN_SetDirection Lib "velnor.dll" (ByVal direction As Byte) As Long
-Public Declare Function VLN_SetPrinterState Lib "velnor.dll" (ByVal state_ As Byte) As Long
+Public Declare Function VLN_SetPrinterState Lib "velnor.dll" (ByVal state As Byte) As Long
 Public Declare Function VLN_EnableFlASH Lib "velnor.dll" () As Long
 Public Declare Function VLN_DisableFLASH Lib "velnor.dll" () As Long
-Public Declare Function VLN_EnableBackFeed Lib "velnor.dll" (ByVal value_ As Long) As Long
+Public Declare Function VLN_EnableBackFeed Lib "velnor.dll" (ByVal value As Long) As Long
 Public Declare Function VLN_DisableBackFeed Lib "velnor.dll" () As Long
 Public Declare Function VLN_EnableErrorReport Lib "velnor.dll" () As Long
 Public Declare Function VLN_DisableErrorReport Lib "velnor.dll" () As Long
-Public Declare Function VLN_CutPage Lib "velnor.dll" (ByVal count_ As Long) As Long
-Public Declare Function VLN_CutPageTmp Lib "velnor.dll" (ByVal count_ As Long) As Long
+Public Declare Function VLN_CutPage Lib "velnor.dll" (ByVal count As Long) As Long
+Public Declare Function VLN_CutPageTmp Lib "velnor.dll" (ByVal count As Long) As Long
 Public Declare Function VLN_PrintConfigunation Lib "velnor.dll" () As Long
 Public Declare Function VLN_Download Lib "velnor.dll" () As Long
 Public Declare Function VLN_Reset Lib "velnor.dll" () As Long
 Public Declare Function VLN_FeedBack Lib "velnor.dll" () As Long
 Public Declare Function VLN_SoftFontList Lib "velnor.dll" () As Long
-Public Declare Function VLN_SoftFontDel Lib "velnor.dll" (ByVal font_ As Byte) As Long
+Public Declare Function VLN_SoftFontDel Lib "velnor.dll" (ByVal font As Byte) As Long
 Public Declare Function VLN_GetInfo Lib "velnor.dll" () As Long
-Public Declare Function VLN_PrintLabel Lib "velnor.dll" (ByVal number_ As Long, ByVal copies As Long) As Long
-Public Declare Function VLN_PrintLabelAuto Lib "velnor.dll" (ByVal number_ As Long, ByVal copies As Long) As Long
+Public Declare Function VLN_PrintLabel Lib "velnor.dll" (ByVal number As Long, ByVal copies As Long) As Long
+Public Declare Function VLN_PrintLabelAuto Lib "velnor.dll" (ByVal number As Long, ByVal copies As Long) As Long
 Public Declare Function VLN_FormDownload Lib "velnor.dll" (ByVal name_ As String) As Long
 Public Declare Function VLN_FormEnd Lib "velnor.dll" () As Long
 Public Declare Function VLN_FormList Lib "velnor.dll" () As Long
 Public Declare Function VLN_FormDel Lib "velnor.dll" (ByVal name_ As String) As Long
 Public Declare Function VLN_ExecForm Lib "velnor.dll" (ByVal name_ As String) As Long
-Public Declare Function VLN_DefineCounter Lib "velnor.dll" (ByVal number_ As Long, ByVal digits As Long, ByVal justification As Byte, ByVal step_ As String, ByVal prompt As String) As Long
-Public Declare Function VLN_DefineVariable Lib "velnor.dll" (ByVal variable_ As Long, ByVal length_ As Long, ByVal justification As Byte, ByVal prompt As String) As Long
-Public Declare Function VLN_DrawPcxGraphics Lib "velnor.dll" (ByVal x_ As Long, ByVal y_ As Long, ByVal name_ As String) As Long
+Public Declare Function VLN_DefineCounter Lib "velnor.dll" (ByVal number As Long, ByVal digits As Long, ByVal justification As Byte, ByVal step_ As String, ByVal prompt As String) As Long
+Public Declare Function VLN_DefineVariable Lib "velnor.dll" (ByVal variable As Long, ByVal length As Long, ByVal justification As Byte, ByVal prompt As String) As Long
+Public Declare Function VLN_DrawPcxGraphics Lib "velnor.dll" (ByVal x As Long, ByVal y As Long, ByVal name_ As String) As Long
 Public Declare Function VLN_PcxGraphicsList Lib "velnor.dll" () As Long
 Public Declare Function VLN_PcxGraphicsDel Lib "velnor.dll" (ByVal name_ As String) As Long
-Public Declare Function VLN_PcxGraphicsDownload Lib "velnor.dll" (ByVal name_ As String, ByVal path_ As String) As Long
-Public Declare Function VLN_PrintPCX Lib "velnor.dll" (ByVal x_ As Long, ByVal y_ As Long, ByVal path_ As String) As Long
-Public Declare Function VLN_DrawTextTrueTypeW Lib "velnor.dll" (ByVal x_ As Long, ByVal y_ As Long, ByVal font_height As Long, ByVal font_width As Long, ByVal face_name As String, ByVal orientation As Long, ByVal weight As Long, ByVal italic As Long, ByVal underline As Long, ByVal strikeout As Long, ByVal graphic_name As String, ByVal text_ As String) As Long
-Public Declare Function ChangeCopies Lib "velnor.dll" (ByVal path_ As String, ByVal copies As Long) As Long
+Public Declare Function VLN_PcxGraphicsDownload Lib "velnor.dll" (ByVal name_ As String, ByVal path As String) As Long
+Public Declare Function VLN_PrintPCX Lib "velnor.dll" (ByVal x As Long, ByVal y As Long, ByVal path As String) As Long
+Public Declare Function VLN_DrawTextTrueTypeW Lib "velnor.dll" (ByVal x As Long, ByVal y As Long, ByVal font_height As Long, ByVal font_width As Long, ByVal face_name As String, ByVal orientation As Long, ByVal weight As Long, ByVal italic As Long, ByVal underline As Long, ByVal strikeout As Long, ByVal graphic_name As String, ByVal text As String) As Long
+Public Declare Function ChangeCopies Lib "velnor.dll" (ByVal path As String, ByVal copies As Long) As Long
 
 Public Const VLN_OK As Long = 0
 Public Const VLN_E_PORT_CLOSED As Long = -1
