@@ -610,6 +610,55 @@ namespace Velnor
             Check("VLN_DrawLineOr", NativeMethods.VLN_DrawLineOr(x, y, width, height));
         }
 
+        public void Pdf417(int x, int y, string data, int width, int height, int level = 0,
+                           int moduleWidth = 2, int moduleHeight = 4, int rotation = 0)
+        {
+            Check("VLN_DrawBar2D_Pdf417", NativeMethods.VLN_DrawBar2D_Pdf417(x, y, width, height,
+                level, 0, moduleWidth, moduleHeight, 0, 0, 0, rotation / 90, data));
+        }
+
+        /// <summary>A black bar drawn exclusive-or over what is there.</summary>
+        public void XorBar(int x, int y, int width, int height)
+        {
+            Check("VLN_DrawLineXor", NativeMethods.VLN_DrawLineXor(x, y, width, height));
+        }
+
+        public void WhiteBar(int x, int y, int width, int height)
+        {
+            Check("VLN_DrawWhiteLine", NativeMethods.VLN_DrawWhiteLine(x, y, width, height));
+        }
+
+        public void Diagonal(int x, int y, int endX, int endY, int thickness)
+        {
+            Check("VLN_DrawDiagonal", NativeMethods.VLN_DrawDiagonal(x, y, thickness, endX, endY));
+        }
+
+        /// <summary>Rows of widthBytes bytes, most significant bit leftmost, a 0 bit black.</summary>
+        public void Bitmap(int x, int y, int widthBytes, byte[] data)
+        {
+            if (widthBytes <= 0 || data.Length % widthBytes != 0)
+                throw new ArgumentException("data must be whole rows of widthBytes bytes");
+            Check("VLN_DrawBinGraphics", NativeMethods.VLN_DrawBinGraphics(x, y, widthBytes,
+                data.Length / widthBytes, data));
+        }
+
+        /// <summary>Downloads the PCX file at path into the printer under name.</summary>
+        public void StoreGraphic(string name, string path)
+        {
+            Check("VLN_PcxGraphicsDownload", NativeMethods.VLN_PcxGraphicsDownload(name, path));
+        }
+
+        public void Graphic(int x, int y, string name)
+        {
+            Check("VLN_DrawPcxGraphics", NativeMethods.VLN_DrawPcxGraphics(x, y, name));
+        }
+
+        /// <summary>Bytes of the printer's command language, appended unchanged.</summary>
+        public void Raw(byte[] data)
+        {
+            Check("Pulse", NativeMethods.Pulse(data, data.Length, 0));
+        }
+
         /// <summary>Prints the label: number labels, each copies times.</summary>
         public void Print(uint number = 1, uint copies = 1)
         {
