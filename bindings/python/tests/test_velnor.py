@@ -209,14 +209,24 @@ def test_every_binding_declares_exactly_the_exported_functions():
     assert len(names) == 57
 
 
-def test_preview_returns_the_label_image(workdir):
+def test_preview_draws_the_label_without_printing_it(workdir):
+    from velnor import _preview
+    label = velnor.Label().size(200, 100).box(0, 0, 199, 99, thickness=4)
     try:
-        image = velnor.Label().size(200, 100).box(0, 0, 199, 99, thickness=4).preview()
+        alone = label.preview_png()
     except velnor.PreviewUnavailable as unavailable:
         pytest.skip(f"the preview library is not built: {unavailable}")
-    png = image if isinstance(image, bytes) else None
-    if png is None:
-        assert image.size == (200, 100)
-        assert image.getpixel((1, 1)) != image.getpixel((100, 50))
+    # The job the binding hands over is the label as the library writes it.
+    assert alone == _preview.render_png(b"N\r\nq200\r\nQ100,24\r\nX0,0,4,199,99\r\nWA1,1\r\n")[0]
+    out = workdir / "open.prn"
+    with velnor.Printer(f"file:{out}") as printer:
+        assert label.preview_png() == alone
+        printer.print(velnor.Label().text(0, 0, "after"))
+    assert out.read_bytes() == b'N\r\nT0,0,0,3,1,1,N,"after"\r\nW1,1\r\n'
+    image = label.preview()
+    if isinstance(image, bytes):
+        assert image == alone
     else:
-        assert png.startswith(b"\x89PNG\r\n\x1a\n")
+        assert image.size == (200, 100)
+        black, white = image.getpixel((0, 0)), image.getpixel((100, 50))
+        assert black != white and image.getpixel((197, 97)) == black
