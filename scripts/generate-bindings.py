@@ -134,9 +134,13 @@ def build_description():
             if user not in by_name:
                 problems.append(f"api/codes.json: {name} names {user}, which velnor.h lacks")
         codes.append({"code": number, "name": name, "message": message, "functions": users})
+    # Codes a function's comment mentions without returning them (another function's codes).
+    mentions = codes_file.get("mentions", {})
     for function in functions:
         named = [c for c in codes if function["name"] in c["functions"]]
         for number in function["documented_codes"]:
+            if number in mentions.get(function["name"], []):
+                continue
             if not any(c["code"] == number for c in named):
                 problems.append(
                     f"velnor.h documents {number} for {function['name']}, but api/codes.json "
