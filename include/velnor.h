@@ -13,7 +13,6 @@
  * - Every command function appends one line of the printer's command language to the spool file
  *   "velnortemp.prn" in the current directory; VLN_PrintLabel submits that file to the printer.
  * - One printer at a time, one thread at a time: the port state is process-wide and unlocked.
- * - docs/reference.md explains every function, parameter and code, and the command language.
  */
 #ifndef VELNOR_H_
 #define VELNOR_H_
@@ -380,16 +379,17 @@ VLN_API int VLN_CALL VLN_PrintPCX(int x, int y, const char* path);
  * Returns 0 and stores 0 after appending the deletion, download and placement of the graphic
  * (a failed placement leaves its own code in the cell, the result stays 0); -3216 port not open
  * (not stored); -3081 neither printer device can be opened (stored); -3082 no memory for the
- * pixel buffer (stored). When writing or downloading the image fails (stored, nothing placed):
- * -3075 / -3076 no memory for the PCX header / line buffer; -3077 the image has no line bytes;
- * -3078 the temporary PCX file cannot be created, written or closed; -3079 an encoded line
- * exceeds its 1024-byte buffer; or the code of VLN_PcxGraphicsDownload: -3035, -3036, -3037,
- * -3094, -3095, -3096.
+ * pixel buffer (stored); a code of the image transfer or of VLN_PcxGraphicsDownload when writing
+ * or downloading the image fails (stored, nothing placed).
  * Returns 0, stores nothing and appends nothing when there is nothing to draw or the device
  * cannot draw it: an empty or null text, an extent of 0 in either direction, a measurement that
  * fails, a bitmap the device cannot create (also a side beyond 32767 pixels), or no memory
  * device context. A null face name is the default face; a null or invalid graphic name is
  * passed on to the stored-graphic functions, which refuse it with their codes.
+ * The codes of writing and downloading the image: -3075 / -3076 no memory for the PCX header /
+ * line buffer; -3077 the image has no line bytes; -3078 the temporary PCX file cannot be
+ * created, written or closed; -3079 an encoded line exceeds its 1024-byte buffer; or the code of
+ * VLN_PcxGraphicsDownload: -3035, -3036, -3037, -3094, -3095, -3096.
  */
 VLN_API int VLN_CALL VLN_DrawTextTrueTypeW(int x, int y, int font_height, int font_width,
                                            const char* face_name, int orientation, int weight,

@@ -217,7 +217,7 @@ def test_preview_draws_the_label_without_printing_it(workdir):
     except velnor.PreviewUnavailable as unavailable:
         pytest.skip(f"the preview library is not built: {unavailable}")
     # The job the binding hands over is the label as the library writes it.
-    assert alone == _preview.render_png(b"N\r\nq200\r\nQ100,24\r\nX0,0,4,199,99\r\nWA1,1\r\n")[0]
+    assert alone == _preview.render_png(b"N\r\nq200\r\nQ100,24\r\nX0,0,4,199,99\r\nW1,1\r\n")[0]
     out = workdir / "open.prn"
     with velnor.Printer(f"file:{out}") as printer:
         assert label.preview_png() == alone

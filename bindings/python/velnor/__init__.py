@@ -250,8 +250,8 @@ class Label:
     def preview(self, dpi: int = 203, width: int = 0) -> Any:
         """The label as the printer would print it: a Pillow image when Pillow is installed,
         else PNG bytes. Needs the preview library; prints nothing. With a Printer open the
-        label is spooled on it (and the spool started anew); otherwise on a file printer of
-        a temporary directory.
+        label is spooled on it and read back from the spool file (which then starts anew);
+        otherwise it is printed to a file printer of a temporary directory.
         """
         png = self.preview_png(dpi, width)
         try:
@@ -271,23 +271,28 @@ class Label:
 
     def _job(self) -> bytes:
         """The bytes of the label as the library writes them, ended by a print command."""
-        opened = not Printer._is_open
-        directory = tempfile.TemporaryDirectory() if opened else None
+        if not Printer._is_open:
+            # A file printer of its own: the job is what reaches it.
+            with tempfile.TemporaryDirectory() as directory:
+                path = os.path.join(directory, "preview.prn")
+                _call("OpenPort", f"file:{path}".encode())
+                try:
+                    self._spool()
+                    _call("VLN_PrintLabel", 1, 1)
+                finally:
+                    library().ClosePort()
+                with open(path, "rb") as job:
+                    return job.read()
+        # On the open printer nothing may be submitted: "WA" prints like "W" but submits
+        # nothing, so the spool file holds the whole job; the next label starts it anew.
+        self._spool()
         try:
-            if opened:
-                _call("OpenPort", f"file:{os.path.join(directory.name, 'preview.prn')}".encode())
-            self._spool()
-            # "WA" prints like "W" but submits nothing, so the spool file holds the whole job.
             _call("VLN_PrintLabelAuto", 1, 1)
-            with open(os.path.join(os.getcwd(), _SPOOL_FILE), "rb") as spool:
-                job = spool.read()
-            if not opened:
-                _call("VLN_ClearBuffer")
-            return job
+            spool_directory = os.environ.get("VELNOR_SPOOL_DIR") or os.getcwd()
+            with open(os.path.join(spool_directory, _SPOOL_FILE), "rb") as spool:
+                return spool.read()
         finally:
-            if opened:
-                library().ClosePort()
-                directory.cleanup()
+            _call("VLN_ClearBuffer")
 
 
 class Printer:
