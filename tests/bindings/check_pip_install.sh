@@ -7,8 +7,8 @@ python=$1
 package=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-if ! "$python" -c 'import ensurepip, setuptools' 2>/dev/null; then
-  echo "skipped: $python lacks venv's ensurepip or setuptools (python3-venv, python3-setuptools)"
+if ! "$python" -c 'import ensurepip, setuptools, wheel' 2>/dev/null; then
+  echo "skipped: $python lacks ensurepip, setuptools or wheel (python3-venv, python3-setuptools, python3-wheel)"
   exit 77
 fi
 # A copy, so that the build leaves nothing in the source tree.
