@@ -1,0 +1,72 @@
+// The PCX decoder: the 128-byte header, then run-length encoded lines of bytes_per_line bytes.
+#include "preview/pcx_decode.h"
+
+namespace velnor::preview {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 128;
+
+int get16(std::string_view file, std::size_t at) {
+  return static_cast<unsigned char>(file[at]) | (static_cast<unsigned char>(file[at + 1]) << 8);
+}
+
+}  // namespace
+
+bool decode_pcx(std::string_view file, std::size_t max_dots, Bitmap* image, std::string* error) {
+  if (file.size() < kHeaderSize || static_cast<unsigned char>(file[0]) != 10) {
+    *error = "not a PCX file";
+    return false;
+  }
+  const int encoding = static_cast<unsigned char>(file[2]);
+  const int bits_per_pixel = static_cast<unsigned char>(file[3]);
+  const int planes = static_cast<unsigned char>(file[65]);
+  if (encoding != 1 || bits_per_pixel != 1 || planes != 1) {
+    *error = "PCX file is not one-bit run-length encoded";
+    return false;
+  }
+  const int width = get16(file, 8) - get16(file, 4) + 1;
+  const int height = get16(file, 10) - get16(file, 6) + 1;
+  const int bytes_per_line = get16(file, 66);
+  if (width <= 0 || height <= 0 || bytes_per_line * 8 < width) {
+    *error = "PCX header gives no usable size";
+    return false;
+  }
+  if (static_cast<std::size_t>(width) * static_cast<std::size_t>(height) > max_dots) {
+    *error = "PCX image exceeds the graphic store";
+    return false;
+  }
+  Bitmap decoded(width, height);
+  std::size_t at = kHeaderSize;
+  std::string line(static_cast<std::size_t>(bytes_per_line), '\0');
+  for (int y = 0; y < height; ++y) {
+    int filled = 0;
+    while (filled < bytes_per_line) {
+      if (at >= file.size()) {
+        *error = "PCX data ends early";
+        return false;
+      }
+      auto byte = static_cast<unsigned char>(file[at++]);
+      int count = 1;
+      if ((byte & 0xC0) == 0xC0) {
+        count = byte & 0x3F;
+        if (at >= file.size()) {
+          *error = "PCX data ends early";
+          return false;
+        }
+        byte = static_cast<unsigned char>(file[at++]);
+      }
+      // A run may not cross the end of a line: what is left of it is dropped.
+      for (; count > 0 && filled < bytes_per_line; --count)
+        line[filled++] = static_cast<char>(byte);
+    }
+    for (int x = 0; x < width; ++x) {
+      const bool white = (static_cast<unsigned char>(line[x / 8]) >> (7 - x % 8)) & 1;
+      if (!white) decoded.set(x, y, 1);
+    }
+  }
+  *image = std::move(decoded);
+  return true;
+}
+
+}  // namespace velnor::preview

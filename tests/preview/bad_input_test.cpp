@@ -1,0 +1,154 @@
+// Broken jobs: each gives its diagnostic (byte offset and line included) and the rest of the
+// label, which comes out as the same job without the broken part draws it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "preview/printer.h"
+#include "preview_support.h"
+
+namespace velnor::testing {
+namespace {
+
+const std::string kHead = "N\r\nq200\r\nQ100,0\r\n";
+const std::string kTail = "T10,10,0,3,1,1,N,\"OK\"\r\nW1,1\r\n";
+
+struct BrokenJob {
+  const char* name;
+  std::string broken;     // put between kHead and kTail
+  std::string reference;  // what the label should look like instead, between the same
+  std::vector<std::string> diagnostics;
+};
+
+TEST(PreviewBadInputTest, EachBrokenPartIsReportedAndTheRestDrawn) {
+  const std::string big_bitmap = "GW0,0,5000,2" + std::string(10000, '\0');
+  const std::vector<BrokenJob> rows = {
+      {"unknown command", "YY1\r\n", "", {"[label 0] line 4: unknown command: YY1"}},
+      {"number that does not parse",
+       "T10,x,0,3,1,1,N,\"A\"\r\n",
+       "",
+       {"[label 0] line 4: T: expected x,y,rotation,font,h,v,reverse,data: 10,x,0,3,1,1,N,\"A\""}},
+      {"multiplier beyond 24",
+       "T10,40,0,3,25,1,N,\"A\"\r\n",
+       "",
+       {"[label 0] line 4: T: multipliers 25,1 outside 1..24"}},
+      {"unquoted text",
+       "T10,40,0,3,1,1,N,A\r\n",
+       "",
+       {"[label 0] line 4: T: data is not quoted text or V00..V99 / C0..C9: A"}},
+      {"label height beyond 32767",
+       "Q40000,0\r\n",
+       "",
+       {"[label 0] line 4: Q: label height 40000 outside 1..32767: refused"}},
+      {"bitmap wider than a label",
+       big_bitmap,
+       "",
+       {"[label 0] line 4: GW: 5000 bytes by 2 lines is larger than the printer takes: data "
+        "skipped"}},
+      {"bar partly off the label",
+       "LO150,50,100,10\r\n",
+       "LO150,50,50,10\r\n",
+       {"[label 0] line 4: line partly off the label"}},
+      {"text wholly off the label",
+       "T300,10,0,3,1,1,N,\"GONE\"\r\n",
+       "",
+       {"[label 0] line 4: text wholly off the label"}},
+      {"graphic never stored",
+       "GG10,10,\"NOPE\"\r\n",
+       "",
+       {"[label 0] line 4: GG: no stored graphic \"NOPE\""}},
+      {"form never stored",
+       "FR\"NOPE\"\r\n",
+       "",
+       {"[label 0] line 4: FR: no stored form \"NOPE\""}},
+      {"form that recalls itself",
+       "FS\"LOOP\"\r\nFR\"LOOP\"\r\nFE\r\nFR\"LOOP\"\r\n",
+       "",
+       {"[label 0] line 7: form \"LOOP\" line 1: form \"LOOP\" line 1: form \"LOOP\" line 1: "
+        "form \"LOOP\" line 1: form \"LOOP\" line 1: form \"LOOP\" line 1: form \"LOOP\" line 1: "
+        "form \"LOOP\" line 1: FR \"LOOP\": forms recalled too deep: ignored"}},
+      {"line beyond the reader's limit",
+       std::string(70000, 'A') + "\r\n",
+       "",
+       {"[label 0] line 4: line longer than 65536 bytes: skipped"}},
+      {"no labels to print",
+       "W0,1\r\n",
+       "",
+       {"[label 0] line 4: W: 0 labels of 1 copies: nothing printed"}},
+      {"counter never given a value",
+       "T10,40,0,3,1,1,N,C3\r\n",
+       "",
+       {"[label 0] line 4: counter C3 has no value"}},
+      {"unknown barcode type",
+       "B10,40,0,ZZ,2,4,30,N,\"1\"\r\n",
+       "LO10,40,88,2\r\nLO10,68,88,2\r\nLO10,40,2,30\r\nLO96,40,2,30\r\n",
+       {"[label 0] line 4: barcode ZZ \"1\": unknown barcode type \"ZZ\""}},
+  };
+  for (const BrokenJob& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Rendered broken = render(kHead + row.broken + kTail);
+    const Rendered reference = render(kHead + row.reference + kTail);
+    EXPECT_EQ(broken.diagnostics, row.diagnostics);
+    ASSERT_EQ(broken.labels.size(), 1u);
+    ASSERT_EQ(reference.labels.size(), 1u);
+    EXPECT_TRUE(dots_of(broken.labels[0]) == dots_of(reference.labels[0]));
+  }
+}
+
+// Data cut short by the end of the job: reported with the offset of its line, nothing of it
+// drawn or stored, and the labels printed before it kept.
+TEST(PreviewBadInputTest, DataEndingEarly) {
+  struct Row {
+    const char* name;
+    std::string tail;
+    std::string diagnostic;
+  };
+  const std::vector<Row> rows = {
+      {"bitmap", "GW0,0,2,3\x01\x02", "line 6: GW: the job ends 2 bytes into 6 of image data"},
+      {"stored graphic", "GM\"PIC\"100\r\n0123456789",
+       "line 6: GM: the job ends 10 bytes into 100: nothing stored"},
+      {"form", "FS\"F\"\r\nT1,1,0,1,1,1,N,\"A\"\r\n",
+       "line 6: form \"F\" has no FE before the job ends: not stored"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    preview::Printer printer(203, 0);
+    const std::string job = kHead + kTail + row.tail;
+    printer.feed(job.data(), job.size());
+    printer.end_job();
+    ASSERT_EQ(printer.diagnostics().size(), 1u);
+    const preview::Diagnostic& diagnostic = printer.diagnostics()[0];
+    EXPECT_EQ("line " + std::to_string(diagnostic.line) + ": " + diagnostic.message,
+              row.diagnostic);
+    EXPECT_EQ(diagnostic.offset, (kHead + kTail).size());
+    EXPECT_EQ(diagnostic.label, -1);
+    EXPECT_EQ(printer.labels().size(), 1u);
+    EXPECT_TRUE(printer.graphic_names().empty());
+    EXPECT_TRUE(printer.form_names().empty());
+  }
+}
+
+// The stores are bounded: a graphic beyond the budget is read past, not kept, and the job
+// goes on.
+TEST(PreviewBadInputTest, StoreBudgetRefusesWhatDoesNotFit) {
+  preview::Printer printer(203, 0);
+  const std::string head =
+      "GM\"HUGE\"" + std::to_string(preview::Printer::kStoreBudget + 1) + "\r\n";
+  printer.feed(head.data(), head.size());
+  const std::string chunk(1 << 20, '\0');
+  for (std::size_t sent = 0; sent <= preview::Printer::kStoreBudget; sent += chunk.size()) {
+    printer.feed(chunk.data(), std::min(chunk.size(), preview::Printer::kStoreBudget + 1 - sent));
+  }
+  const std::string rest = kHead + kTail;
+  printer.feed(rest.data(), rest.size());
+  printer.end_job();
+  ASSERT_EQ(printer.diagnostics().size(), 1u);
+  EXPECT_EQ(printer.diagnostics()[0].message,
+            "GM: 67108865 bytes do not fit the graphic store: data skipped");
+  EXPECT_TRUE(printer.graphic_names().empty());
+  EXPECT_EQ(printer.labels().size(), 1u);
+}
+
+}  // namespace
+}  // namespace velnor::testing

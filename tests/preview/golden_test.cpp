@@ -1,0 +1,63 @@
+// Every golden job rendered and compared dot for dot with its reviewed PNG, and the same
+// result for any chunking of the bytes.
+#include <gtest/gtest.h>
+
+#include "golden_jobs.h"
+#include "preview_support.h"
+
+namespace velnor::testing {
+namespace {
+
+TEST(PreviewGoldenTest, EveryJobMatchesItsGoldens) {
+  for (const GoldenJob& job : golden_jobs()) {
+    SCOPED_TRACE(job.name);
+    ASSERT_FALSE(job.job.empty());
+    const Rendered rendered = render(job.job, job.dpi);
+    ASSERT_FALSE(rendered.labels.empty());
+    for (std::size_t i = 0; i < rendered.labels.size(); ++i) {
+      const std::string name =
+          rendered.labels.size() == 1 ? job.name : job.name + "-" + std::to_string(i + 1);
+      EXPECT_TRUE(matches_golden(name, rendered.labels[i]));
+    }
+  }
+}
+
+TEST(PreviewGoldenTest, ChunkingNeverChangesTheResult) {
+  for (const GoldenJob& job : golden_jobs()) {
+    SCOPED_TRACE(job.name);
+    const Rendered whole = render(job.job, job.dpi);
+    for (const std::size_t chunk : {1, 2, 7, 64}) {
+      SCOPED_TRACE(chunk);
+      const Rendered split = render(job.job, job.dpi, 0, chunk);
+      ASSERT_EQ(split.labels.size(), whole.labels.size());
+      for (std::size_t i = 0; i < whole.labels.size(); ++i) {
+        EXPECT_EQ(split.labels[i].bits, whole.labels[i].bits);
+      }
+      EXPECT_EQ(split.diagnostics, whole.diagnostics);
+      EXPECT_EQ(split.actions, whole.actions);
+    }
+  }
+}
+
+// What the golden jobs report besides their pictures: the soft-font stand-in of the sample
+// label, the counter's values label by label, copies and the direction.
+TEST(PreviewGoldenTest, ReportsAndStateOfTheGoldenJobs) {
+  const auto& jobs = golden_jobs();
+  const Rendered sample = render(jobs[0].job);
+  EXPECT_EQ(sample.diagnostics,
+            (std::vector<std::string>{
+                "[label 0] line 7: T: soft font A is not in the preview: drawn with font 3",
+                "[label 0] line 8: T: soft font A is not in the preview: drawn with font 3",
+                "[label 0] line 9: T: soft font A is not in the preview: drawn with font 3"}));
+  for (const GoldenJob& job : jobs) {
+    if (job.name != "form_counter") continue;
+    const Rendered form = render(job.job);
+    ASSERT_EQ(form.labels.size(), 3u);
+    for (const auto& label : form.labels) EXPECT_EQ(label.copies, 2);
+    EXPECT_NE(form.labels[0].bits, form.labels[1].bits);
+    EXPECT_TRUE(form.diagnostics.empty()) << form.diagnostics[0];
+  }
+}
+
+}  // namespace
+}  // namespace velnor::testing
