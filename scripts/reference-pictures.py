@@ -32,7 +32,7 @@ def labels(velnor, workdir):
     barcodes = (label().size(400, 170)
                 .barcode(10, 10, "VELNOR-01", type="1", height=60, narrow=2)
                 .barcode(10, 100, "400638133393", type="E30", height=40, narrow=2))
-    pdf417 = label().size(400, 150).pdf417(10, 10, "velnor: PDF417 symbol", width=380,
+    pdf417 = label().size(400, 80).pdf417(10, 10, "velnor: PDF417 symbol", width=380,
                                             height=130, level=2, module_width=2,
                                             module_height=6)
     lines = (label().size(300, 150)
@@ -41,8 +41,10 @@ def labels(velnor, workdir):
              .bar(20, 42, 200, 20)
              .white_bar(40, 30, 8, 40)
              .diagonal(20, 100, 280, 130, thickness=3))
-    bitmap = bytes([0b00000000, 0b11111111] * 8 + [0b11111111, 0b00000000] * 8)
-    bitmaps = label().size(200, 80).bitmap(10, 10, 2, bitmap).text(40, 14, "GW", font=3)
+    # A checkerboard of 8-dot squares, 4 bytes (32 dots) wide: a 0 bit is black.
+    bitmap = b"".join(bytes([0x00, 0xFF, 0x00, 0xFF] if (row // 8) % 2 == 0 else
+                            [0xFF, 0x00, 0xFF, 0x00]) for row in range(32))
+    bitmaps = label().size(200, 52).bitmap(10, 10, 4, bitmap).text(60, 16, "GW", font=4)
     graphics = (label().size(400, 100)
                 .truetype(10, 10, "Stored graphic", face="DejaVu Sans", height=-40,
                           graphic_name="REFTT"))
