@@ -316,7 +316,8 @@ def write_vb6(api):
            f"' {BANNER}",
            "' Declarations of the velnor.dll functions for VB6 and VBA (32-bit), the named result",
            "' codes and their messages. A char argument is a Byte: pass Asc(\"A\") or 1 to 5 for a",
-           "' resident font; text is passed in the ANSI code page.",
+           "' resident font; text is passed in the ANSI code page. Raw bytes (ByRef ... As Any) are",
+           "' the first element of a Byte array: Pulse data(0), UBound(data) + 1, 0.",
            "Option Explicit",
            ""]
     for f in api["functions"]:
