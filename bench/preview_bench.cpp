@@ -76,6 +76,7 @@ void BM_SampleLabel(benchmark::State& state) {
   state.counters["zint_symbols/s"] = labels / zint_seconds;
   state.counters["bits/zint_time"] = bits_seconds / zint_seconds;
   state.counters["png/zint_time"] = png_seconds / zint_seconds;
+  state.counters["png_bytes"] = static_cast<double>(png.size());
 }
 
 BENCHMARK(BM_SampleLabel)->Unit(benchmark::kMicrosecond);

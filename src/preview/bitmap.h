@@ -35,8 +35,7 @@ struct Rect {
 enum class Ink {
   kBlack,  // black dots are set, white ones leave the label as it is
   kXor,    // black dots flip the label's dot
-  kWhite,  // black dots are cleared
-  kOpaque  // black dots are set, white ones cleared
+  kWhite   // black dots are cleared
 };
 
 // The element's own frame turned by rotation quarter turns clockwise about (x, y): where the
@@ -58,6 +57,11 @@ class Canvas {
     return (bits_[static_cast<std::size_t>(y) * stride_ + x / 8] >> (7 - x % 8)) & 1;
   }
 
+  // Whether any dot of the rectangle lies on the label.
+  bool touches(const Rect& rect) const {
+    return rect.x < width_ && rect.y < height_ && rect.x + rect.width > 0 &&
+           rect.y + rect.height > 0;
+  }
   // A rectangle in label dots, clipped to the label.
   void fill(const Rect& rect, Ink ink);
   // Draws image scaled by (scale_x, scale_y) with its top-left corner at (u, v) of the element's
@@ -68,12 +72,15 @@ class Canvas {
   void turn_half();
 
  private:
-  void put(int x, int y, bool black, Ink ink);
+  // blit without a turn: each band's dots packed once, then merged into the rows it covers.
+  void blit_unturned(const Bitmap& image, long long left, long long top, int scale_x, int scale_y,
+                     Ink ink);
 
   int width_;
   int height_;
   int stride_;
   std::vector<std::uint8_t> bits_;
+  std::vector<std::uint8_t> band_;  // one packed row of blit_unturned, kept between blits
 };
 
 }  // namespace velnor::preview

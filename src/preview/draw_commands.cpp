@@ -106,11 +106,6 @@ DataRequest PrinterState::barcode(std::string_view args) {
     report("B: readable is B or N: " + shown(fields[7]));
     return {};
   }
-  if (shape.narrow < 1 || shape.narrow > 99 || shape.wide < 0 || shape.wide > 99 ||
-      shape.height < 1 || shape.height > Printer::kMaxSide) {
-    report(numbers("B: narrow %lld / height %lld out of range", shape.narrow, shape.height));
-    return {};
-  }
   if (!parse_field_data(data, &shape.field)) {
     report("B: data is not quoted text or V00..V99 / C0..C9: " + shown(data));
     return {};
@@ -154,12 +149,7 @@ DataRequest PrinterState::pdf417(std::string_view args) {
     report(numbers("b: rotation o%lld outside 0..3", shape.rotation));
     return {};
   }
-  if (shape.params.security < 0 || shape.params.security > 8 || shape.params.module_width < 1 ||
-      shape.params.module_width > 99 || shape.params.row_height < 1 ||
-      shape.params.row_height > 99 || shape.params.max_rows < 0 || shape.params.max_columns < 0) {
-    report("b: security, module or row size out of range: " + shown(args));
-    return {};
-  }
+  // Sizes and levels the symbol drawing refuses are drawn as an outlined box with its reason.
   if (data.size() < 2 || data.front() != '"' || data.back() != '"') {
     report("b: data is not quoted: " + shown(data));
     return {};

@@ -57,9 +57,10 @@ void LineReader::begin_data(const DataRequest& request) {
   if (remaining_ > 0) state_ = State::kData;
 }
 
-void LineReader::take_line(LineHandler& handler) {
+void LineReader::take_line(LineHandler& handler, bool header) {
   ++lines_;
   line_start_.line = lines_;
+  line_start_.header = header;
   const DataRequest request = handler.on_line(line_, line_start_);
   line_.clear();
   header_ = Header::kMaybe;
@@ -100,7 +101,7 @@ void LineReader::feed(const unsigned char* data, std::size_t length, LineHandler
     }
     if (header_ == Header::kMaybe && !header_prefix(byte)) {
       if (header_complete()) {
-        take_line(handler);  // the byte is the bitmap's first, or the next line's
+        take_line(handler, true);  // the byte is the bitmap's first, or the next line's
         continue;
       }
       header_ = Header::kNo;
@@ -109,7 +110,7 @@ void LineReader::feed(const unsigned char* data, std::size_t length, LineHandler
     ++offset_;
     if (byte == '\n') {
       if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-      take_line(handler);
+      take_line(handler, false);
       continue;
     }
     if (line_.size() >= kMaxLine) {
@@ -126,8 +127,9 @@ void LineReader::feed(const unsigned char* data, std::size_t length, LineHandler
 
 void LineReader::end(LineHandler& handler) {
   if (state_ == State::kLine && !line_.empty()) {
+    const bool header = header_complete();
     if (line_.back() == '\r') line_.pop_back();
-    take_line(handler);
+    take_line(handler, header);
   }
   if (state_ == State::kData) handler.on_data(data_, false, data_owner_);
   state_ = State::kLine;

@@ -14,6 +14,7 @@ namespace velnor::preview {
 struct Position {
   std::uint64_t offset = 0;  // byte offset of the line's first byte
   unsigned line = 0;         // 1-based count of command lines (a bitmap header counts as one)
+  bool header = false;       // the line is a bitmap header, which came without a line end
 };
 
 // How much binary data follows a command line, and whether the handler wants it.
@@ -49,7 +50,7 @@ class LineReader {
   enum class State { kLine, kData, kOverlong };
   enum class Header { kMaybe, kNo };
 
-  void take_line(LineHandler& handler);
+  void take_line(LineHandler& handler, bool header);
   void begin_data(const DataRequest& request);
   // Whether line_ plus byte may still be the start of a bitmap header.
   bool header_prefix(unsigned char byte) const;

@@ -1,11 +1,29 @@
 // The PCX decoder: the 128-byte header, then run-length encoded lines of bytes_per_line bytes.
 #include "preview/pcx_decode.h"
 
+#include <cstring>
+
 namespace velnor::preview {
 
 namespace {
 
 constexpr std::size_t kHeaderSize = 128;
+
+// The eight dots of every byte of a line, one byte a dot, most significant bit first; a 0 bit is
+// black. A line expands eight dots a step.
+struct ByteDots {
+  std::uint8_t dots[256][8];
+};
+
+constexpr ByteDots make_byte_dots() {
+  ByteDots table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    for (int bit = 0; bit < 8; ++bit) table.dots[byte][bit] = ((byte >> (7 - bit)) & 1) ? 0 : 1;
+  }
+  return table;
+}
+
+constexpr ByteDots kByteDots = make_byte_dots();
 
 int get16(std::string_view file, std::size_t at) {
   return static_cast<unsigned char>(file[at]) | (static_cast<unsigned char>(file[at + 1]) << 8);
@@ -60,10 +78,13 @@ bool decode_pcx(std::string_view file, std::size_t max_dots, Bitmap* image, std:
       for (; count > 0 && filled < bytes_per_line; --count)
         line[filled++] = static_cast<char>(byte);
     }
-    for (int x = 0; x < width; ++x) {
-      const bool white = (static_cast<unsigned char>(line[x / 8]) >> (7 - x % 8)) & 1;
-      if (!white) decoded.set(x, y, 1);
+    std::uint8_t* dots = decoded.pixels.data() + static_cast<std::size_t>(y) * width;
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+      std::memcpy(dots + x, kByteDots.dots[static_cast<unsigned char>(line[x >> 3])], 8);
     }
+    for (; x < width; ++x)
+      dots[x] = kByteDots.dots[static_cast<unsigned char>(line[x >> 3])][x & 7];
   }
   *image = std::move(decoded);
   return true;

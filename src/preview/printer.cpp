@@ -138,7 +138,7 @@ DataRequest PrinterState::on_line(std::string_view line, const Position& where) 
       form_end({});
       return {};
     }
-    return record(line);
+    return record(line, where.header);
   }
   if (log_enabled_) {
     log_.push_back(format("job %lld line %lld: ", place_.job, place_.position.line) + place_.form +
@@ -505,11 +505,9 @@ DataRequest PrinterState::graphic_list(std::string_view) {
 
 // ---- Stored forms ----
 
-DataRequest PrinterState::record(std::string_view line) {
+DataRequest PrinterState::record(std::string_view line, bool header) {
   // A bitmap header came without a line end; every other line is stored with CR LF. Binary
   // data that follows a stored line is stored with it.
-  const bool header =
-      line.size() > 2 && line.substr(0, 2) == "GW" && split_all(line.substr(2)).size() == 4;
   std::vector<std::string_view> fields = split_all(header ? line.substr(2) : std::string_view{});
   long long count = 0;
   if (header) {
@@ -730,6 +728,7 @@ void Printer::feed(const void* data, std::size_t length) {
   if (length > 0) state_->feed(static_cast<const unsigned char*>(data), length);
 }
 void Printer::end_job() { state_->end_job(); }
+void Printer::set_output_budget(std::size_t bytes) { state_->output_budget_ = bytes; }
 void Printer::clear_output() { state_->clear_output(); }
 const std::vector<PrintedLabel>& Printer::labels() const { return state_->labels_; }
 const std::vector<Diagnostic>& Printer::diagnostics() const { return state_->diagnostics_; }

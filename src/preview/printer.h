@@ -53,6 +53,10 @@ class Printer {
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
 
+  // Lowers (or raises) the bound on the labels gathered until clear_output, kOutputBudget by
+  // default; a host keeping few labels, or a fuzzer, sets less.
+  void set_output_budget(std::size_t bytes);
+
   void feed(const void* data, std::size_t length);
   void end_job();
   void clear_output();

@@ -122,6 +122,7 @@ class PrinterState : public LineHandler {
 
   std::vector<PrintedLabel> labels_;
   std::size_t output_ = 0;
+  std::size_t output_budget_ = Printer::kOutputBudget;
   std::vector<Diagnostic> diagnostics_;
   std::size_t unplaced_diagnostics_ = 0;  // from here on they wait for the next printed label
   std::vector<Action> actions_;
@@ -139,12 +140,11 @@ class PrinterState : public LineHandler {
   void report(const std::string& message);
   void report_at(const Place& place, int label, const std::string& message);
   void act(const char* command, const std::string& text);
-  Place here() const { return place_; }
   void run(std::string_view line);
   void run_form(const std::string& name, const std::string& body);
   void reset();
   // Stores a form being recorded, line by line.
-  DataRequest record(std::string_view line);
+  DataRequest record(std::string_view line, bool header);
 
   // Settings and control lines: no pixel changes.
   DataRequest setting(std::string_view args);

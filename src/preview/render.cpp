@@ -12,6 +12,8 @@ namespace {
 
 // The font of a barcode's human-readable line.
 constexpr int kReadableFont = 2;
+// Elements and letters drawn by one print command, at most: a bound on its time.
+constexpr double kWorkBudget = 1 << 24;
 
 std::string justified(const std::string& value, int width, char justification, char pad_left) {
   if (static_cast<int>(value.size()) >= width || justification == 'N') return value;
@@ -60,12 +62,14 @@ Bitmap PrinterState::text_image(std::string_view text, int font) const {
   const CellSize cell = resident_cell(dpi_, font);
   Bitmap image(cell.width * static_cast<int>(text.size()), cell.height);
   if (resident == nullptr) return image;
+  // Every glyph is one cell, so its rows copy whole.
+  const std::size_t cell_width = static_cast<std::size_t>(cell.width);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const Bitmap& glyph = resident->glyph(static_cast<unsigned char>(text[i]));
     for (int y = 0; y < cell.height; ++y) {
-      for (int x = 0; x < cell.width; ++x) {
-        if (glyph.at(x, y)) image.set(static_cast<int>(i) * cell.width + x, y, 1);
-      }
+      std::copy_n(
+          glyph.pixels.begin() + static_cast<std::ptrdiff_t>(y * cell_width), cell_width,
+          image.pixels.begin() + static_cast<std::ptrdiff_t>(y * image.width + i * cell_width));
     }
   }
   return image;
@@ -119,10 +123,20 @@ void PrinterState::draw(const Element& element, Canvas& canvas, bool report, int
       canvas.fill(turned_rect(text->x, text->y, text->rotation, 0, 0, length, tall), Ink::kBlack);
     }
     if (font != nullptr) {
-      for (std::size_t i = 0; i < value.size(); ++i) {
-        canvas.blit(font->glyph(static_cast<unsigned char>(value[i])), text->x, text->y,
-                    text->rotation, step * static_cast<long long>(i), 0, text->scale_x,
-                    text->scale_y, text->reverse ? Ink::kWhite : Ink::kBlack);
+      // A few dozen letters an image: one blit for a whole field, not one a letter, and a long
+      // field never builds a large image.
+      constexpr std::size_t kLettersAnImage = 64;
+      const std::string_view letters = value;
+      for (std::size_t i = 0; i < letters.size(); i += kLettersAnImage) {
+        const std::size_t count = std::min(kLettersAnImage, letters.size() - i);
+        const long long u = step * static_cast<long long>(i);
+        const long long piece = step * static_cast<long long>(count);
+        if (!canvas.touches(turned_rect(text->x, text->y, text->rotation, u, 0, piece, tall))) {
+          continue;  // not worth building the image
+        }
+        canvas.blit(text_image(letters.substr(i, count), text->font), text->x, text->y,
+                    text->rotation, u, 0, text->scale_x, text->scale_y,
+                    text->reverse ? Ink::kWhite : Ink::kBlack);
       }
     }
     if (!value.empty()) {
@@ -152,7 +166,7 @@ void PrinterState::draw(const Element& element, Canvas& canvas, bool report, int
       }
       const long long w =
           std::max<long long>(code->narrow, 1) * 11 * (static_cast<long long>(data.size()) + 3);
-      const long long h = code->height;
+      const long long h = std::max(code->height, 8);
       const int t = 2;
       for (const Rect& side :
            {Rect{0, 0, w, t}, Rect{0, h - t, w, t}, Rect{0, 0, t, h}, Rect{w - t, 0, t, h}}) {
@@ -273,10 +287,23 @@ void PrinterState::print_labels(long long count, int copies) {
            " dots high");
   }
   const std::size_t size = static_cast<std::size_t>((width_ + 7) / 8) * height;
+  // The work of one label: its elements and the letters of its texts.
+  std::size_t work = 1;
+  for (const Element& element : elements_) {
+    work += 1;
+    if (const auto* text = std::get_if<TextShape>(&element.shape)) {
+      for (const FieldPart& part : text->field) work += part.text.size() + 40;
+    }
+  }
   const int first = static_cast<int>(labels_.size());
   for (long long i = 0; i < count; ++i) {
-    if (output_ + size > Printer::kOutputBudget) {
+    if (output_ + size > output_budget_) {
       report("the preview's label store is full: further labels are dropped");
+      break;
+    }
+    if (static_cast<double>(work) * static_cast<double>(i) > kWorkBudget) {
+      report(std::string("printing more than ") + std::to_string(i) +
+             " of these labels exceeds the preview's work budget: the rest are dropped");
       break;
     }
     Canvas canvas(width_, height);

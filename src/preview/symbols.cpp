@@ -296,11 +296,15 @@ std::string size_error(long long width, long long height) {
          std::to_string(kMaxSymbolPixels) + " dots in all";
 }
 
-void fill(SymbolImage& image, int x0, int y0, int x1, int y1) {
-  for (int y = y0; y < y1; ++y) {
-    std::fill(image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width + x0,
-              image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width + x1, 1);
-  }
+void fill_line(SymbolImage& image, int y, int x0, int x1) {
+  const auto line = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
+  std::fill(line + x0, line + x1, 1);
+}
+
+// Copies line y onto the `count` lines below it: a symbol is a few distinct lines, each repeated.
+void repeat_line(SymbolImage& image, int y, int count) {
+  const auto line = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
+  for (int i = 1; i <= count; ++i) std::copy_n(line, image.width, line + i * image.width);
 }
 
 // One bar or space of the linear pattern, in dots.
@@ -370,12 +374,19 @@ SymbolResult draw_linear(const Encoding& encoding, const zint_symbol& symbol, in
     const float share = symbol.row_height[1] / (symbol.row_height[0] + symbol.row_height[1]);
     short_height = std::max(1, static_cast<int>(height * share + 0.5f));
   }
-  int x = 0;
-  for (const Element& element : elements) {
-    const int next = x + static_cast<int>(element.dots);
-    if (element.bar) fill(image, x, element.tall ? 0 : height - short_height, next, height);
-    x = next;
-  }
+  // Two bands: above the short bars only the tall ones, then every bar.
+  auto draw_band = [&](int top, int bottom, bool every_bar) {
+    if (top >= bottom) return;
+    int x = 0;
+    for (const Element& element : elements) {
+      const int next = x + static_cast<int>(element.dots);
+      if (element.bar && (element.tall || every_bar)) fill_line(image, top, x, next);
+      x = next;
+    }
+    repeat_line(image, top, bottom - top - 1);
+  };
+  draw_band(0, height - short_height, false);
+  draw_band(height - short_height, height, true);
   if (text.height > 0) {
     const int left = text.width <= bars_width ? static_cast<int>(bars_width - text.width) / 2 : 0;
     for (int y = 0; y < text.height; ++y) {
@@ -406,9 +417,10 @@ SymbolResult draw_barcode(std::string_view type, int narrow, int wide, int heigh
     Encoding encoding;
     std::string error = encode_type(*row, data, encoding);
     if (!error.empty()) return failure(error);
-    if (encoding.two_widths && (wide < narrow || wide > kMaxSymbolSide)) {
+    if (encoding.two_widths && wide < narrow) {
       return failure(encoding.name + " needs a wide bar width of at least the narrow width");
     }
+    if (encoding.two_widths && wide > kMaxSymbolSide) return failure(size_error(wide, height));
     ZintSymbol symbol = run_zint(encoding.symbology, -1, encoding.option_2, 0, encoding.input_mode,
                                  encoding.output_options, encoding.data, error);
     if (!symbol) return failure(encoding.name + " refused the data: " + error);
@@ -517,11 +529,13 @@ SymbolResult draw_pdf417(const Pdf417Params& params, std::string_view data) {
     image.height = static_cast<int>(height);
     image.pixels.assign(static_cast<std::size_t>(width * height), 0);
     for (int row = 0; row < symbol->rows; ++row) {
+      const int top = row * params.row_height;
       for (int column = 0; column < symbol->width; ++column) {
-        if (!module_set(*symbol, row, column)) continue;
-        fill(image, column * params.module_width, row * params.row_height,
-             (column + 1) * params.module_width, (row + 1) * params.row_height);
+        if (module_set(*symbol, row, column)) {
+          fill_line(image, top, column * params.module_width, (column + 1) * params.module_width);
+        }
       }
+      repeat_line(image, top, params.row_height - 1);
     }
     result.ok = true;
     return result;

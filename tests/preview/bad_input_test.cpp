@@ -84,6 +84,11 @@ TEST(PreviewBadInputTest, EachBrokenPartIsReportedAndTheRestDrawn) {
        "B10,40,0,ZZ,2,4,30,N,\"1\"\r\n",
        "LO10,40,88,2\r\nLO10,68,88,2\r\nLO10,40,2,30\r\nLO96,40,2,30\r\n",
        {"[label 0] line 4: barcode ZZ \"1\": unknown barcode type \"ZZ\""}},
+      {"PDF417 module width the library lets through",
+       "b10,10,P,100,50,s3,c0,x0,y6,r0,l0,t0,o0,\"A\"\r\n",
+       "LO10,10,100,2\r\nLO10,58,100,2\r\nLO10,10,2,50\r\nLO108,10,2,50\r\n",
+       {"[label 0] line 4: PDF417 \"A\": PDF417 module width and row height must be at least 1 "
+        "dot"}},
   };
   for (const BrokenJob& row : rows) {
     SCOPED_TRACE(row.name);
@@ -148,6 +153,18 @@ TEST(PreviewBadInputTest, StoreBudgetRefusesWhatDoesNotFit) {
             "GM: 67108865 bytes do not fit the graphic store: data skipped");
   EXPECT_TRUE(printer.graphic_names().empty());
   EXPECT_EQ(printer.labels().size(), 1u);
+}
+
+// A print command's work is bounded too: a long text printed 65535 times stops at the budget.
+TEST(PreviewBadInputTest, WorkBudgetBoundsAPrintCommand) {
+  const std::string job =
+      "N\r\nq8\r\nQ1,0\r\nT0,0,0,1,1,1,N,\"" + std::string(60000, 'A') + "\"\r\nW65535,1\r\n";
+  const Rendered rendered = render(job);
+  EXPECT_EQ(rendered.labels.size(), 280u);
+  EXPECT_EQ(rendered.diagnostics,
+            (std::vector<std::string>{"[label 0] line 4: text partly off the label",
+                                      "[label 0] line 5: printing more than 280 of these labels "
+                                      "exceeds the preview's work budget: the rest are dropped"}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct Output {
 
 Output run(int dpi, const std::uint8_t* data, std::size_t size, std::size_t chunk) {
   velnor::preview::Printer printer(dpi, 0);
+  printer.set_output_budget(32u << 20);  // a few large labels, so that a run stays small
   for (std::size_t at = 0; at < size; at += chunk) {
     printer.feed(data + at, chunk < size - at ? chunk : size - at);
   }

@@ -3,7 +3,6 @@
 // where it was placed, and nothing else is drawn.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -65,8 +64,12 @@ TEST_F(PreviewRoundTripTest, LibraryGraphicsComeOutWhereTheyWerePlaced) {
 
   // The TrueType text's stored graphic, decoded by an independent decoder, and where the
   // library placed it.
-  std::smatch placed;
-  ASSERT_TRUE(std::regex_search(job, placed, std::regex("GG(-?[0-9]+),(-?[0-9]+),\"TT\"")));
+  // "GGx,y,\"TT\"" follows the graphic's data directly.
+  const std::size_t name = job.find(",\"TT\"\r\n");
+  ASSERT_NE(name, std::string::npos);
+  const std::size_t placed = job.rfind("GG", name);
+  ASSERT_NE(placed, std::string::npos);
+  const std::size_t comma = job.find(',', placed);
   const std::size_t header = job.find("GM\"TT\"");
   ASSERT_NE(header, std::string::npos);
   const std::size_t data = job.find("\r\n", header) + 2;
@@ -77,8 +80,8 @@ TEST_F(PreviewRoundTripTest, LibraryGraphicsComeOutWhereTheyWerePlaced) {
   ASSERT_GT(text.ink_count(), 0);
   Dots text_dots{text.width, text.height, {}};
   for (const char dot : text.ink) text_dots.ink.push_back(dot != 0 ? 1 : 0);
-  const int text_x = std::stoi(placed[1]);
-  const int text_y = std::stoi(placed[2]);
+  const int text_x = std::stoi(job.substr(placed + 2));
+  const int text_y = std::stoi(job.substr(comma + 1));
   EXPECT_TRUE(crop(label, text_x, text_y, text.width, text.height) == text_dots);
 
   EXPECT_EQ(ink_count(label),

@@ -332,7 +332,8 @@ TEST(DrawBarcode, RefusalsSayWhy) {
        "symbol of 33000 x 50 dots is larger than 32767 dots a side or 67108864 dots in all"},
       {"1", "ABCDEFGHIJ", 100, 4, 30000,
        "symbol of 14500 x 30000 dots is larger than 32767 dots a side or 67108864 dots in all"},
-      {"3", "A", 1, 2147483647, 50, "Code 39 needs a wide bar width of at least the narrow width"},
+      {"3", "A", 1, 2147483647, 50,
+       "symbol of 2147483647 x 50 dots is larger than 32767 dots a side or 67108864 dots in all"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " \"" + c.data + "\"");

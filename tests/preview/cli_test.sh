@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# velnor-preview on the command line: one PNG per label, the same picture as the library's
+# golden, diagnostics on stderr with a zero status, a non-zero status only for an unreadable job.
+#   cli_test.sh VELNOR_PREVIEW GOLDEN_DIR
+set -euo pipefail
+preview=$1
+golden=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$preview" "$golden/sample_label.prn" -o "$work/label.png" 2>"$work/err" || fail "sample label"
+[[ -s "$work/label.png" ]] || fail "no label.png"
+grep -q "soft font A" "$work/err" || fail "no diagnostic on stderr: $(cat "$work/err")"
+cmp -s <(pngtopnm "$work/label.png") <(pngtopnm "$golden/sample_label.png") ||
+  fail "label.png differs from the golden"
+
+printf 'N\r\nq16\r\nQ8,0\r\nLO0,0,8,8\r\nW2,1\r\n' >"$work/two.prn"
+"$preview" "$work/two.prn" -o "$work/out/../two.png" 2>/dev/null && fail "wrote into a missing directory"
+"$preview" "$work/two.prn" -o "$work/two.png" 2>/dev/null || fail "two labels"
+[[ -s "$work/two-1.png" && -s "$work/two-2.png" && ! -e "$work/two.png" ]] || fail "label-N names"
+
+set +e
+"$preview" "$work/missing.prn" -o "$work/x.png" 2>/dev/null
+status=$?
+set -e
+[[ $status -ne 0 ]] || fail "an unreadable job exits 0"
+"$preview" "$work/two.prn" --dpi 250 >/dev/null 2>&1 && fail "--dpi 250 accepted"
+echo "velnor-preview command line: ok"
