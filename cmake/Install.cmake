@@ -23,3 +23,10 @@ install(FILES ${PROJECT_BINARY_DIR}/velnorConfig.cmake
 file(RELATIVE_PATH velnor_pc_to_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/velnor.pc.in ${PROJECT_BINARY_DIR}/velnor.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/velnor.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+if(WIN32)
+  # Beside the DLL for other toolchains: the .def file (with the x86 decoration where it applies)
+  # and velnor.lib, the import library Visual Studio links.
+  install(FILES ${export_def} DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME velnor.def)
+  install(FILES ${velnor_msvc_import_library} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()

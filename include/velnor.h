@@ -52,6 +52,9 @@
 #define VELNOR_VERSION_BUILD 1
 #define VELNOR_VERSION_STRING "2.0.0.1"
 
+/* Named result codes (VLN_E_...), generated with their messages; see docs/reference.md. */
+#include "velnor_codes.h"
+
 #if defined(_WIN32)
 #if defined(VELNOR_BUILDING)
 #define VLN_API __declspec(dllexport)
@@ -450,6 +453,10 @@ VLN_API int VLN_CALL VLN_PrintPCX(int x, int y, const char* path);
  * fails, a bitmap the device cannot create (also a side beyond 32767 pixels), or no memory
  * device context. A null face name is the default face; a null or invalid graphic name is
  * passed on to the stored-graphic functions, which refuse it with their codes.
+ * The codes of writing and downloading the image: -3075 / -3076 no memory for the PCX header /
+ * line buffer; -3077 the image has no line bytes; -3078 the temporary PCX file cannot be
+ * created, written or closed; -3079 an encoded line exceeds its 1024-byte buffer; or the code of
+ * VLN_PcxGraphicsDownload: -3035, -3036, -3037, -3094, -3095, -3096.
  */
 VLN_API int VLN_CALL VLN_DrawTextTrueTypeW(int x, int y, int font_height, int font_width,
                                            const char* face_name, int orientation, int weight,

@@ -14,7 +14,7 @@ packages=(
   libzint-dev libpng-dev libcpp-httplib-dev libcli11-dev nlohmann-json3-dev
   chromium clang libclang-rt-14-dev
   # the bindings' tests
-  python3 python3-pytest python3-pil mono-mcs mono-runtime
+  python3 python3-pytest python3-pil python3-setuptools python3-wheel python3-venv mono-mcs mono-runtime
 )
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"

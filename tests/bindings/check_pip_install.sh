@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# pip installs the Python package offline into a fresh virtual environment (Debian's setuptools
+# through --system-site-packages), and the installed package prints a label.
+#   check_pip_install.sh PYTHON PACKAGE_DIR     (VELNOR_LIBRARY names the built library)
+set -euo pipefail
+python=$1
+package=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if ! "$python" -c 'import ensurepip, setuptools, wheel' 2>/dev/null; then
+  echo "skipped: $python lacks ensurepip, setuptools or wheel (python3-venv, python3-setuptools, python3-wheel)"
+  exit 77
+fi
+# A copy, so that the build leaves nothing in the source tree.
+cp -r "$package" "$work/package"
+rm -rf "$work/package/tests"
+"$python" -m venv --system-site-packages "$work/venv"
+"$work/venv/bin/pip" install --quiet --no-build-isolation --no-index "$work/package"
+cd "$work"
+"$work/venv/bin/python" - <<'PY'
+import pathlib, velnor
+assert pathlib.Path(velnor.__file__).is_relative_to(pathlib.Path("venv").resolve()), velnor.__file__
+with velnor.Printer("file:out.prn") as printer:
+    printer.print(velnor.Label().text(10, 10, "Hello"))
+assert pathlib.Path("out.prn").read_bytes() == b'N\r\nT10,10,0,3,1,1,N,"Hello"\r\nW1,1\r\n'
+PY
+echo "pip install of $package works offline"
