@@ -22,23 +22,25 @@
 #define VLN_E_PRINT_FILE_NO_CP_TAG (-1101)
 /* ChangeCopies: reading the print file failed */
 #define VLN_E_PRINT_FILE_READ_FAILED (-1102)
-/* ChangeCopies: writing, flushing or closing the new print file content failed */
+/* ChangeCopies: writing, flushing or closing the new print file content, or giving it the print file's permissions, failed */
 #define VLN_E_PRINT_FILE_WRITE_FAILED (-1103)
 /* ChangeCopies: the print file could not be replaced by the new content */
 #define VLN_E_PRINT_FILE_NOT_REPLACED (-1104)
 /* OurSendFile, ChangeCopies: the file cannot be opened for reading */
 #define VLN_E_FILE_NOT_OPENED (-2222)
-/* ChangeCopies: the temporary file "PrnTmp" cannot be created */
+/* ChangeCopies: the temporary file beside the print file cannot be created */
 #define VLN_E_PRINT_FILE_TEMPORARY_FAILED (-2223)
 /* OurSendFile: reading the file failed part way */
 #define VLN_E_SEND_FILE_READ_FAILED (-2224)
+/* OurSendFile: the file to send is the spool file itself */
+#define VLN_E_SEND_FILE_IS_SPOOL_FILE (-2225)
 /* VLN_WritePrinter, VLN_PrintLabel: no memory for the print job (the port was closed) */
 #define VLN_E_NO_JOB_MEMORY (-2891)
 /* VLN_WritePrinter, VLN_PrintLabel: no printer is open */
 #define VLN_E_NO_PRINTER_OPEN (-2893)
-/* VLN_WritePrinter, VLN_PrintLabel: the spooler refused to end the document */
+/* VLN_WritePrinter, VLN_PrintLabel: the spooler refused to end the document (or a socket:// printer did not take every byte by the deadline) */
 #define VLN_E_END_DOC_REFUSED (-2894)
-/* VLN_WritePrinter, VLN_PrintLabel: the spooler refused the bytes (the document was aborted) */
+/* VLN_WritePrinter, VLN_PrintLabel: the spooler refused the bytes, or the printer stopped taking them (the document was aborted) */
 #define VLN_E_WRITE_REFUSED (-2895)
 /* VLN_WritePrinter, VLN_PrintLabel: the spooler refused to start the document */
 #define VLN_E_START_DOC_REFUSED (-2896)
@@ -46,7 +48,7 @@
 #define VLN_E_SPOOL_UNREADABLE (-2897)
 /* Pulse, OurSendFile: the bytes were not all written to the spool file */
 #define VLN_E_SPOOL_WRITE_SHORT (-2898)
-/* VLN_ClearBuffer: the spool file cannot be created */
+/* VLN_ClearBuffer: the spool file cannot be created (also: spool directory missing or too long, or another process kept it for the whole wait) */
 #define VLN_E_SPOOL_NOT_CREATED (-2899)
 /* OpenPort: the printer cannot be opened */
 #define VLN_E_PRINTER_OPEN_FAILED (-2992)
@@ -54,15 +56,15 @@
 #define VLN_E_GET_INFO_APPEND_FAILED (-3001)
 /* VLN_DrawText: the text command cannot be appended to the spool file */
 #define VLN_E_TEXT_APPEND_FAILED (-3002)
-/* VLN_DrawText: text refused: rotation not 0..3, unknown font, multiplier outside 1..24, reverse not N/R, or text null or longer than 95 bytes */
+/* VLN_DrawText: text refused: rotation not 0..3, unknown font, multiplier outside 1..24, reverse not N/R, or text null, longer than 95 bytes or holding a CR or LF */
 #define VLN_E_TEXT_REFUSED (-3003)
 /* VLN_DrawBarcode, VLN_DrawBar2D_Pdf417: the barcode command cannot be appended to the spool file */
 #define VLN_E_BARCODE_APPEND_FAILED (-3008)
-/* VLN_DrawBarcode: barcode refused: rotation not 0..3, readable not N/B, data null or longer than 95 bytes, or type null or too long */
+/* VLN_DrawBarcode: barcode refused: rotation not 0..3, readable not N/B, data null, longer than 95 bytes or holding a CR or LF, or type null, too long or holding a CR or LF */
 #define VLN_E_BARCODE_REFUSED (-3009)
 /* VLN_DefineCounter: the counter command cannot be appended to the spool file */
 #define VLN_E_COUNTER_APPEND_FAILED (-3010)
-/* VLN_DefineCounter: counter refused: number outside 0..9, digits outside 1..40, justification not L/C/R/N, step or prompt null or too long */
+/* VLN_DefineCounter: counter refused: number outside 0..9, digits outside 1..40, justification not L/C/R/N, step or prompt null, too long or holding a CR or LF */
 #define VLN_E_COUNTER_REFUSED (-3011)
 /* VLN_SetDarkness: the darkness command cannot be appended to the spool file */
 #define VLN_E_DARKNESS_APPEND_FAILED (-3012)
@@ -78,25 +80,25 @@
 #define VLN_E_FORM_LIST_APPEND_FAILED (-3018)
 /* VLN_FormDel: no memory for the copy of the form name */
 #define VLN_E_FORM_DEL_NO_MEMORY (-3019)
-/* VLN_FormDel: form name refused: not 1..16 bytes */
+/* VLN_FormDel: form name refused: not 1..16 bytes, or holding a CR, LF or double quote */
 #define VLN_E_FORM_DEL_NAME_REFUSED (-3020)
 /* VLN_FormDel: the form deletion cannot be appended to the spool file */
 #define VLN_E_FORM_DEL_APPEND_FAILED (-3021)
 /* VLN_ExecForm: no memory for the copy of the form name */
 #define VLN_E_EXEC_FORM_NO_MEMORY (-3022)
-/* VLN_ExecForm: form name refused: not 1..16 bytes */
+/* VLN_ExecForm: form name refused: not 1..16 bytes, or holding a CR, LF or double quote */
 #define VLN_E_EXEC_FORM_NAME_REFUSED (-3023)
 /* VLN_ExecForm: the form call cannot be appended to the spool file */
 #define VLN_E_EXEC_FORM_APPEND_FAILED (-3024)
 /* VLN_FormDownload: no memory for the copy of the form name */
 #define VLN_E_FORM_DOWNLOAD_NO_MEMORY (-3025)
-/* VLN_FormDownload: form name refused: not 1..16 bytes */
+/* VLN_FormDownload: form name refused: not 1..16 bytes, or holding a CR, LF or double quote */
 #define VLN_E_FORM_DOWNLOAD_NAME_REFUSED (-3026)
 /* VLN_FormDownload: the form start cannot be appended to the spool file */
 #define VLN_E_FORM_DOWNLOAD_APPEND_FAILED (-3027)
 /* VLN_DrawPcxGraphics: no memory for the copy of the graphic name */
 #define VLN_E_PCX_DRAW_NO_MEMORY (-3028)
-/* VLN_DrawPcxGraphics: graphic name refused: not 1..16 bytes */
+/* VLN_DrawPcxGraphics: graphic name refused: not 1..16 bytes, or holding a CR, LF or double quote */
 #define VLN_E_PCX_DRAW_NAME_REFUSED (-3029)
 /* VLN_DrawPcxGraphics: the graphic placement cannot be appended to the spool file */
 #define VLN_E_PCX_DRAW_APPEND_FAILED (-3030)
@@ -104,7 +106,7 @@
 #define VLN_E_PCX_LIST_APPEND_FAILED (-3031)
 /* VLN_PcxGraphicsDel: no memory for the copy of the graphic name */
 #define VLN_E_PCX_DEL_NO_MEMORY (-3032)
-/* VLN_PcxGraphicsDel: graphic name refused: not 1..16 bytes */
+/* VLN_PcxGraphicsDel: graphic name refused: not 1..16 bytes, or holding a CR, LF or double quote */
 #define VLN_E_PCX_DEL_NAME_REFUSED (-3033)
 /* VLN_PcxGraphicsDel: the graphic deletion cannot be appended to the spool file */
 #define VLN_E_PCX_DEL_APPEND_FAILED (-3034)
@@ -158,7 +160,7 @@
 #define VLN_E_ENABLE_ERROR_REPORT_APPEND_FAILED (-3061)
 /* VLN_DefineVariable: the variable cannot be appended to the spool file */
 #define VLN_E_VARIABLE_APPEND_FAILED (-3062)
-/* VLN_DefineVariable: variable prompt null or longer than 95 bytes */
+/* VLN_DefineVariable: variable prompt null, longer than 95 bytes or holding a CR or LF */
 #define VLN_E_VARIABLE_PROMPT_REFUSED (-3063)
 /* VLN_DefineVariable: variable refused: number above 99, length outside 1..99, or justification not L/C/R/N */
 #define VLN_E_VARIABLE_REFUSED (-3064)
@@ -186,13 +188,13 @@
 #define VLN_E_PCX_TEMPORARY_FAILED (-3078)
 /* VLN_DrawTextTrueTypeW: an encoded PCX line exceeds its 1024-byte buffer */
 #define VLN_E_PCX_LINE_TOO_LONG (-3079)
-/* VLN_PrintPCX: a step of placing the PCX file failed */
+/* VLN_PrintPCX: a step of placing the PCX file failed (a name from the path holding a CR, LF or double quote fails the first) */
 #define VLN_E_PRINT_PCX_FAILED (-3080)
 /* VLN_DrawTextTrueTypeW: neither printer device can be opened for TrueType text */
 #define VLN_E_TRUETYPE_NO_DEVICE (-3081)
 /* VLN_DrawTextTrueTypeW: no memory for the pixel buffer */
 #define VLN_E_TRUETYPE_NO_MEMORY (-3082)
-/* VLN_PcxGraphicsDownload, VLN_DrawTextTrueTypeW: graphic name refused: not 1..16 bytes */
+/* VLN_PcxGraphicsDownload, VLN_DrawTextTrueTypeW: graphic name refused: not 1..16 bytes, or holding a CR, LF or double quote */
 #define VLN_E_PCX_DOWNLOAD_NAME_REFUSED (-3094)
 /* VLN_PcxGraphicsDownload, VLN_DrawTextTrueTypeW: the graphic file's length cannot be taken or is 2 GiB or more */
 #define VLN_E_PCX_FILE_LENGTH_FAILED (-3095)
@@ -292,7 +294,7 @@
 #define VLN_E_SOFT_FONT_LIST_NOT_OPEN (-3246)
 /* SetPCComPort: port not open */
 #define VLN_E_SERIAL_NOT_OPEN (-3249)
-/* VLN_DrawBar2D_Pdf417: PDF417 refused: an argument out of range or data null or longer than 2710 bytes; or no port is open */
+/* VLN_DrawBar2D_Pdf417: PDF417 refused: an argument out of range or data null, longer than 2710 bytes or holding a CR or LF; or no port is open */
 #define VLN_E_PDF417_REFUSED (-3250)
 /* VLN_CutPage, VLN_CutPageTmp: port not open */
 #define VLN_E_CUT_NOT_OPEN (-3250)
@@ -314,27 +316,28 @@
   X(-1100, VLN_E_PRINT_FILE_NO_BD_TAG, "the print file does not begin with \"#BD#\"", "ChangeCopies") \
   X(-1101, VLN_E_PRINT_FILE_NO_CP_TAG, "the print file has no \"#CP#\" after \"#BD#\"", "ChangeCopies") \
   X(-1102, VLN_E_PRINT_FILE_READ_FAILED, "reading the print file failed", "ChangeCopies") \
-  X(-1103, VLN_E_PRINT_FILE_WRITE_FAILED, "writing, flushing or closing the new print file content failed", "ChangeCopies") \
+  X(-1103, VLN_E_PRINT_FILE_WRITE_FAILED, "writing, flushing or closing the new print file content, or giving it the print file's permissions, failed", "ChangeCopies") \
   X(-1104, VLN_E_PRINT_FILE_NOT_REPLACED, "the print file could not be replaced by the new content", "ChangeCopies") \
   X(-2222, VLN_E_FILE_NOT_OPENED, "the file cannot be opened for reading", "OurSendFile ChangeCopies") \
-  X(-2223, VLN_E_PRINT_FILE_TEMPORARY_FAILED, "the temporary file \"PrnTmp\" cannot be created", "ChangeCopies") \
+  X(-2223, VLN_E_PRINT_FILE_TEMPORARY_FAILED, "the temporary file beside the print file cannot be created", "ChangeCopies") \
   X(-2224, VLN_E_SEND_FILE_READ_FAILED, "reading the file failed part way", "OurSendFile") \
+  X(-2225, VLN_E_SEND_FILE_IS_SPOOL_FILE, "the file to send is the spool file itself", "OurSendFile") \
   X(-2891, VLN_E_NO_JOB_MEMORY, "no memory for the print job (the port was closed)", "VLN_WritePrinter VLN_PrintLabel") \
   X(-2893, VLN_E_NO_PRINTER_OPEN, "no printer is open", "VLN_WritePrinter VLN_PrintLabel") \
-  X(-2894, VLN_E_END_DOC_REFUSED, "the spooler refused to end the document", "VLN_WritePrinter VLN_PrintLabel") \
-  X(-2895, VLN_E_WRITE_REFUSED, "the spooler refused the bytes (the document was aborted)", "VLN_WritePrinter VLN_PrintLabel") \
+  X(-2894, VLN_E_END_DOC_REFUSED, "the spooler refused to end the document (or a socket:// printer did not take every byte by the deadline)", "VLN_WritePrinter VLN_PrintLabel") \
+  X(-2895, VLN_E_WRITE_REFUSED, "the spooler refused the bytes, or the printer stopped taking them (the document was aborted)", "VLN_WritePrinter VLN_PrintLabel") \
   X(-2896, VLN_E_START_DOC_REFUSED, "the spooler refused to start the document", "VLN_WritePrinter VLN_PrintLabel") \
   X(-2897, VLN_E_SPOOL_UNREADABLE, "the spool file cannot be opened or read back whole (nothing was submitted)", "VLN_WritePrinter VLN_PrintLabel") \
   X(-2898, VLN_E_SPOOL_WRITE_SHORT, "the bytes were not all written to the spool file", "Pulse OurSendFile") \
-  X(-2899, VLN_E_SPOOL_NOT_CREATED, "the spool file cannot be created", "VLN_ClearBuffer") \
+  X(-2899, VLN_E_SPOOL_NOT_CREATED, "the spool file cannot be created (also: spool directory missing or too long, or another process kept it for the whole wait)", "VLN_ClearBuffer") \
   X(-2992, VLN_E_PRINTER_OPEN_FAILED, "the printer cannot be opened", "OpenPort") \
   X(-3001, VLN_E_GET_INFO_APPEND_FAILED, "the banner cannot be appended to the spool file", "VLN_GetInfo") \
   X(-3002, VLN_E_TEXT_APPEND_FAILED, "the text command cannot be appended to the spool file", "VLN_DrawText") \
-  X(-3003, VLN_E_TEXT_REFUSED, "text refused: rotation not 0..3, unknown font, multiplier outside 1..24, reverse not N/R, or text null or longer than 95 bytes", "VLN_DrawText") \
+  X(-3003, VLN_E_TEXT_REFUSED, "text refused: rotation not 0..3, unknown font, multiplier outside 1..24, reverse not N/R, or text null, longer than 95 bytes or holding a CR or LF", "VLN_DrawText") \
   X(-3008, VLN_E_BARCODE_APPEND_FAILED, "the barcode command cannot be appended to the spool file", "VLN_DrawBarcode VLN_DrawBar2D_Pdf417") \
-  X(-3009, VLN_E_BARCODE_REFUSED, "barcode refused: rotation not 0..3, readable not N/B, data null or longer than 95 bytes, or type null or too long", "VLN_DrawBarcode") \
+  X(-3009, VLN_E_BARCODE_REFUSED, "barcode refused: rotation not 0..3, readable not N/B, data null, longer than 95 bytes or holding a CR or LF, or type null, too long or holding a CR or LF", "VLN_DrawBarcode") \
   X(-3010, VLN_E_COUNTER_APPEND_FAILED, "the counter command cannot be appended to the spool file", "VLN_DefineCounter") \
-  X(-3011, VLN_E_COUNTER_REFUSED, "counter refused: number outside 0..9, digits outside 1..40, justification not L/C/R/N, step or prompt null or too long", "VLN_DefineCounter") \
+  X(-3011, VLN_E_COUNTER_REFUSED, "counter refused: number outside 0..9, digits outside 1..40, justification not L/C/R/N, step or prompt null, too long or holding a CR or LF", "VLN_DefineCounter") \
   X(-3012, VLN_E_DARKNESS_APPEND_FAILED, "the darkness command cannot be appended to the spool file", "VLN_SetDarkness") \
   X(-3014, VLN_E_SOFT_FONT_LIST_APPEND_FAILED, "the font list command cannot be appended to the spool file", "VLN_SoftFontList") \
   X(-3015, VLN_E_SOFT_FONT_REFUSED, "font refused: neither A..Z nor *", "VLN_SoftFontDel") \
@@ -342,20 +345,20 @@
   X(-3017, VLN_E_FORM_END_APPEND_FAILED, "the form end cannot be appended to the spool file", "VLN_FormEnd") \
   X(-3018, VLN_E_FORM_LIST_APPEND_FAILED, "the form list command cannot be appended to the spool file", "VLN_FormList") \
   X(-3019, VLN_E_FORM_DEL_NO_MEMORY, "no memory for the copy of the form name", "VLN_FormDel") \
-  X(-3020, VLN_E_FORM_DEL_NAME_REFUSED, "form name refused: not 1..16 bytes", "VLN_FormDel") \
+  X(-3020, VLN_E_FORM_DEL_NAME_REFUSED, "form name refused: not 1..16 bytes, or holding a CR, LF or double quote", "VLN_FormDel") \
   X(-3021, VLN_E_FORM_DEL_APPEND_FAILED, "the form deletion cannot be appended to the spool file", "VLN_FormDel") \
   X(-3022, VLN_E_EXEC_FORM_NO_MEMORY, "no memory for the copy of the form name", "VLN_ExecForm") \
-  X(-3023, VLN_E_EXEC_FORM_NAME_REFUSED, "form name refused: not 1..16 bytes", "VLN_ExecForm") \
+  X(-3023, VLN_E_EXEC_FORM_NAME_REFUSED, "form name refused: not 1..16 bytes, or holding a CR, LF or double quote", "VLN_ExecForm") \
   X(-3024, VLN_E_EXEC_FORM_APPEND_FAILED, "the form call cannot be appended to the spool file", "VLN_ExecForm") \
   X(-3025, VLN_E_FORM_DOWNLOAD_NO_MEMORY, "no memory for the copy of the form name", "VLN_FormDownload") \
-  X(-3026, VLN_E_FORM_DOWNLOAD_NAME_REFUSED, "form name refused: not 1..16 bytes", "VLN_FormDownload") \
+  X(-3026, VLN_E_FORM_DOWNLOAD_NAME_REFUSED, "form name refused: not 1..16 bytes, or holding a CR, LF or double quote", "VLN_FormDownload") \
   X(-3027, VLN_E_FORM_DOWNLOAD_APPEND_FAILED, "the form start cannot be appended to the spool file", "VLN_FormDownload") \
   X(-3028, VLN_E_PCX_DRAW_NO_MEMORY, "no memory for the copy of the graphic name", "VLN_DrawPcxGraphics") \
-  X(-3029, VLN_E_PCX_DRAW_NAME_REFUSED, "graphic name refused: not 1..16 bytes", "VLN_DrawPcxGraphics") \
+  X(-3029, VLN_E_PCX_DRAW_NAME_REFUSED, "graphic name refused: not 1..16 bytes, or holding a CR, LF or double quote", "VLN_DrawPcxGraphics") \
   X(-3030, VLN_E_PCX_DRAW_APPEND_FAILED, "the graphic placement cannot be appended to the spool file", "VLN_DrawPcxGraphics") \
   X(-3031, VLN_E_PCX_LIST_APPEND_FAILED, "the graphic list command cannot be appended to the spool file", "VLN_PcxGraphicsList") \
   X(-3032, VLN_E_PCX_DEL_NO_MEMORY, "no memory for the copy of the graphic name", "VLN_PcxGraphicsDel") \
-  X(-3033, VLN_E_PCX_DEL_NAME_REFUSED, "graphic name refused: not 1..16 bytes", "VLN_PcxGraphicsDel") \
+  X(-3033, VLN_E_PCX_DEL_NAME_REFUSED, "graphic name refused: not 1..16 bytes, or holding a CR, LF or double quote", "VLN_PcxGraphicsDel") \
   X(-3034, VLN_E_PCX_DEL_APPEND_FAILED, "the graphic deletion cannot be appended to the spool file", "VLN_PcxGraphicsDel") \
   X(-3035, VLN_E_PCX_DOWNLOAD_NO_MEMORY, "no memory for the copy of the graphic name", "VLN_PcxGraphicsDownload VLN_DrawTextTrueTypeW") \
   X(-3036, VLN_E_PCX_FILE_NOT_OPENED, "the graphic file cannot be opened", "VLN_PcxGraphicsDownload VLN_DrawTextTrueTypeW") \
@@ -382,7 +385,7 @@
   X(-3060, VLN_E_DISABLE_ERROR_REPORT_APPEND_FAILED, "the error report command cannot be appended to the spool file", "VLN_DisableErrorReport") \
   X(-3061, VLN_E_ENABLE_ERROR_REPORT_APPEND_FAILED, "the error report command cannot be appended to the spool file", "VLN_EnableErrorReport") \
   X(-3062, VLN_E_VARIABLE_APPEND_FAILED, "the variable cannot be appended to the spool file", "VLN_DefineVariable") \
-  X(-3063, VLN_E_VARIABLE_PROMPT_REFUSED, "variable prompt null or longer than 95 bytes", "VLN_DefineVariable") \
+  X(-3063, VLN_E_VARIABLE_PROMPT_REFUSED, "variable prompt null, longer than 95 bytes or holding a CR or LF", "VLN_DefineVariable") \
   X(-3064, VLN_E_VARIABLE_REFUSED, "variable refused: number above 99, length outside 1..99, or justification not L/C/R/N", "VLN_DefineVariable") \
   X(-3065, VLN_E_RECTANGLE_APPEND_FAILED, "the box cannot be appended to the spool file", "VLN_DrawRectangle") \
   X(-3068, VLN_E_DIRECTION_APPEND_FAILED, "the direction cannot be appended to the spool file", "VLN_SetDirection") \
@@ -396,10 +399,10 @@
   X(-3077, VLN_E_PCX_NO_LINE_BYTES, "the rendered image has no bytes to encode", "VLN_DrawTextTrueTypeW") \
   X(-3078, VLN_E_PCX_TEMPORARY_FAILED, "the temporary PCX file cannot be created, written or closed", "VLN_DrawTextTrueTypeW") \
   X(-3079, VLN_E_PCX_LINE_TOO_LONG, "an encoded PCX line exceeds its 1024-byte buffer", "VLN_DrawTextTrueTypeW") \
-  X(-3080, VLN_E_PRINT_PCX_FAILED, "a step of placing the PCX file failed", "VLN_PrintPCX") \
+  X(-3080, VLN_E_PRINT_PCX_FAILED, "a step of placing the PCX file failed (a name from the path holding a CR, LF or double quote fails the first)", "VLN_PrintPCX") \
   X(-3081, VLN_E_TRUETYPE_NO_DEVICE, "neither printer device can be opened for TrueType text", "VLN_DrawTextTrueTypeW") \
   X(-3082, VLN_E_TRUETYPE_NO_MEMORY, "no memory for the pixel buffer", "VLN_DrawTextTrueTypeW") \
-  X(-3094, VLN_E_PCX_DOWNLOAD_NAME_REFUSED, "graphic name refused: not 1..16 bytes", "VLN_PcxGraphicsDownload VLN_DrawTextTrueTypeW") \
+  X(-3094, VLN_E_PCX_DOWNLOAD_NAME_REFUSED, "graphic name refused: not 1..16 bytes, or holding a CR, LF or double quote", "VLN_PcxGraphicsDownload VLN_DrawTextTrueTypeW") \
   X(-3095, VLN_E_PCX_FILE_LENGTH_FAILED, "the graphic file's length cannot be taken or is 2 GiB or more", "VLN_PcxGraphicsDownload VLN_DrawTextTrueTypeW") \
   X(-3096, VLN_E_PCX_FILE_READ_FAILED, "reading the graphic file failed after its header was appended", "VLN_PcxGraphicsDownload VLN_DrawTextTrueTypeW") \
   X(-3100, VLN_E_SERIAL_REFUSED, "the serial settings were refused", "SetPCComPort") \
@@ -449,7 +452,7 @@
   X(-3245, VLN_E_SOFT_FONT_DEL_NOT_OPEN, "port not open", "VLN_SoftFontDel") \
   X(-3246, VLN_E_SOFT_FONT_LIST_NOT_OPEN, "port not open", "VLN_SoftFontList") \
   X(-3249, VLN_E_SERIAL_NOT_OPEN, "port not open", "SetPCComPort") \
-  X(-3250, VLN_E_PDF417_REFUSED, "PDF417 refused: an argument out of range or data null or longer than 2710 bytes; or no port is open", "VLN_DrawBar2D_Pdf417") \
+  X(-3250, VLN_E_PDF417_REFUSED, "PDF417 refused: an argument out of range or data null, longer than 2710 bytes or holding a CR or LF; or no port is open", "VLN_DrawBar2D_Pdf417") \
   X(-3250, VLN_E_CUT_NOT_OPEN, "port not open", "VLN_CutPage VLN_CutPageTmp") \
   X(-4000, VLN_E_ALREADY_OPEN, "a printer is already open", "OpenPort")
 

@@ -78,6 +78,7 @@ Public Const VLN_E_PRINT_FILE_NOT_REPLACED As Long = -1104
 Public Const VLN_E_FILE_NOT_OPENED As Long = -2222
 Public Const VLN_E_PRINT_FILE_TEMPORARY_FAILED As Long = -2223
 Public Const VLN_E_SEND_FILE_READ_FAILED As Long = -2224
+Public Const VLN_E_SEND_FILE_IS_SPOOL_FILE As Long = -2225
 Public Const VLN_E_NO_JOB_MEMORY As Long = -2891
 Public Const VLN_E_NO_PRINTER_OPEN As Long = -2893
 Public Const VLN_E_END_DOC_REFUSED As Long = -2894
@@ -243,6 +244,8 @@ Public Function VlnCodeName(ByVal FunctionName As String, ByVal Code As Long) As
         VlnCodeName = "VLN_E_PRINT_FILE_TEMPORARY_FAILED"
     Case -2224
         VlnCodeName = "VLN_E_SEND_FILE_READ_FAILED"
+    Case -2225
+        VlnCodeName = "VLN_E_SEND_FILE_IS_SPOOL_FILE"
     Case -2891
         VlnCodeName = "VLN_E_NO_JOB_MEMORY"
     Case -2893
@@ -536,23 +539,25 @@ Public Function VlnCodeMessage(ByVal FunctionName As String, ByVal Code As Long)
     Case -1102
         VlnCodeMessage = "reading the print file failed"
     Case -1103
-        VlnCodeMessage = "writing, flushing or closing the new print file content failed"
+        VlnCodeMessage = "writing, flushing or closing the new print file content, or giving it the print file's permissions, failed"
     Case -1104
         VlnCodeMessage = "the print file could not be replaced by the new content"
     Case -2222
         VlnCodeMessage = "the file cannot be opened for reading"
     Case -2223
-        VlnCodeMessage = "the temporary file ""PrnTmp"" cannot be created"
+        VlnCodeMessage = "the temporary file beside the print file cannot be created"
     Case -2224
         VlnCodeMessage = "reading the file failed part way"
+    Case -2225
+        VlnCodeMessage = "the file to send is the spool file itself"
     Case -2891
         VlnCodeMessage = "no memory for the print job (the port was closed)"
     Case -2893
         VlnCodeMessage = "no printer is open"
     Case -2894
-        VlnCodeMessage = "the spooler refused to end the document"
+        VlnCodeMessage = "the spooler refused to end the document (or a socket:// printer did not take every byte by the deadline)"
     Case -2895
-        VlnCodeMessage = "the spooler refused the bytes (the document was aborted)"
+        VlnCodeMessage = "the spooler refused the bytes, or the printer stopped taking them (the document was aborted)"
     Case -2896
         VlnCodeMessage = "the spooler refused to start the document"
     Case -2897
@@ -560,7 +565,7 @@ Public Function VlnCodeMessage(ByVal FunctionName As String, ByVal Code As Long)
     Case -2898
         VlnCodeMessage = "the bytes were not all written to the spool file"
     Case -2899
-        VlnCodeMessage = "the spool file cannot be created"
+        VlnCodeMessage = "the spool file cannot be created (also: spool directory missing or too long, or another process kept it for the whole wait)"
     Case -2992
         VlnCodeMessage = "the printer cannot be opened"
     Case -3001
@@ -568,15 +573,15 @@ Public Function VlnCodeMessage(ByVal FunctionName As String, ByVal Code As Long)
     Case -3002
         VlnCodeMessage = "the text command cannot be appended to the spool file"
     Case -3003
-        VlnCodeMessage = "text refused: rotation not 0..3, unknown font, multiplier outside 1..24, reverse not N/R, or text null or longer than 95 bytes"
+        VlnCodeMessage = "text refused: rotation not 0..3, unknown font, multiplier outside 1..24, reverse not N/R, or text null, longer than 95 bytes or holding a CR or LF"
     Case -3008
         VlnCodeMessage = "the barcode command cannot be appended to the spool file"
     Case -3009
-        VlnCodeMessage = "barcode refused: rotation not 0..3, readable not N/B, data null or longer than 95 bytes, or type null or too long"
+        VlnCodeMessage = "barcode refused: rotation not 0..3, readable not N/B, data null, longer than 95 bytes or holding a CR or LF, or type null, too long or holding a CR or LF"
     Case -3010
         VlnCodeMessage = "the counter command cannot be appended to the spool file"
     Case -3011
-        VlnCodeMessage = "counter refused: number outside 0..9, digits outside 1..40, justification not L/C/R/N, step or prompt null or too long"
+        VlnCodeMessage = "counter refused: number outside 0..9, digits outside 1..40, justification not L/C/R/N, step or prompt null, too long or holding a CR or LF"
     Case -3012
         VlnCodeMessage = "the darkness command cannot be appended to the spool file"
     Case -3014
@@ -592,25 +597,25 @@ Public Function VlnCodeMessage(ByVal FunctionName As String, ByVal Code As Long)
     Case -3019
         VlnCodeMessage = "no memory for the copy of the form name"
     Case -3020
-        VlnCodeMessage = "form name refused: not 1..16 bytes"
+        VlnCodeMessage = "form name refused: not 1..16 bytes, or holding a CR, LF or double quote"
     Case -3021
         VlnCodeMessage = "the form deletion cannot be appended to the spool file"
     Case -3022
         VlnCodeMessage = "no memory for the copy of the form name"
     Case -3023
-        VlnCodeMessage = "form name refused: not 1..16 bytes"
+        VlnCodeMessage = "form name refused: not 1..16 bytes, or holding a CR, LF or double quote"
     Case -3024
         VlnCodeMessage = "the form call cannot be appended to the spool file"
     Case -3025
         VlnCodeMessage = "no memory for the copy of the form name"
     Case -3026
-        VlnCodeMessage = "form name refused: not 1..16 bytes"
+        VlnCodeMessage = "form name refused: not 1..16 bytes, or holding a CR, LF or double quote"
     Case -3027
         VlnCodeMessage = "the form start cannot be appended to the spool file"
     Case -3028
         VlnCodeMessage = "no memory for the copy of the graphic name"
     Case -3029
-        VlnCodeMessage = "graphic name refused: not 1..16 bytes"
+        VlnCodeMessage = "graphic name refused: not 1..16 bytes, or holding a CR, LF or double quote"
     Case -3030
         VlnCodeMessage = "the graphic placement cannot be appended to the spool file"
     Case -3031
@@ -618,7 +623,7 @@ Public Function VlnCodeMessage(ByVal FunctionName As String, ByVal Code As Long)
     Case -3032
         VlnCodeMessage = "no memory for the copy of the graphic name"
     Case -3033
-        VlnCodeMessage = "graphic name refused: not 1..16 bytes"
+        VlnCodeMessage = "graphic name refused: not 1..16 bytes, or holding a CR, LF or double quote"
     Case -3034
         VlnCodeMessage = "the graphic deletion cannot be appended to the spool file"
     Case -3035
@@ -672,7 +677,7 @@ Public Function VlnCodeMessage(ByVal FunctionName As String, ByVal Code As Long)
     Case -3062
         VlnCodeMessage = "the variable cannot be appended to the spool file"
     Case -3063
-        VlnCodeMessage = "variable prompt null or longer than 95 bytes"
+        VlnCodeMessage = "variable prompt null, longer than 95 bytes or holding a CR or LF"
     Case -3064
         VlnCodeMessage = "variable refused: number above 99, length outside 1..99, or justification not L/C/R/N"
     Case -3065
@@ -700,13 +705,13 @@ Public Function VlnCodeMessage(ByVal FunctionName As String, ByVal Code As Long)
     Case -3079
         VlnCodeMessage = "an encoded PCX line exceeds its 1024-byte buffer"
     Case -3080
-        VlnCodeMessage = "a step of placing the PCX file failed"
+        VlnCodeMessage = "a step of placing the PCX file failed (a name from the path holding a CR, LF or double quote fails the first)"
     Case -3081
         VlnCodeMessage = "neither printer device can be opened for TrueType text"
     Case -3082
         VlnCodeMessage = "no memory for the pixel buffer"
     Case -3094
-        VlnCodeMessage = "graphic name refused: not 1..16 bytes"
+        VlnCodeMessage = "graphic name refused: not 1..16 bytes, or holding a CR, LF or double quote"
     Case -3095
         VlnCodeMessage = "the graphic file's length cannot be taken or is 2 GiB or more"
     Case -3096
@@ -807,7 +812,7 @@ Public Function VlnCodeMessage(ByVal FunctionName As String, ByVal Code As Long)
         VlnCodeMessage = "port not open"
     Case -3250
         If FunctionName = "VLN_DrawBar2D_Pdf417" Then
-            VlnCodeMessage = "PDF417 refused: an argument out of range or data null or longer than 2710 bytes; or no port is open"
+            VlnCodeMessage = "PDF417 refused: an argument out of range or data null, longer than 2710 bytes or holding a CR or LF; or no port is open"
         Else
             VlnCodeMessage = "port not open"
         End If
