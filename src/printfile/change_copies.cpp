@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "port/command_frame.h"
+#include "port/failure_log.h"
 #include "port/paths.h"
 #include "port/port_state.h"
 #include "port/transport_codes.h"
@@ -211,7 +212,7 @@ int change_copies(const char* path, int copies) {
 extern "C" {
 
 VLN_API int VLN_CALL ChangeCopies(const char* path, int copies) {
-  return velnor::printfile::change_copies(path, copies);
+  return velnor::port::report(velnor::printfile::change_copies(path, copies), "ChangeCopies");
 }
 
 }  // extern "C"

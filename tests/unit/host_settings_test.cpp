@@ -25,6 +25,7 @@ class HostSettingsTest : public PortTest {
     results.push_back(VLN_ClearBuffer());
     results.push_back(VLN_DrawText(1, 2, 7, 'A', 1, 1, 'N', "x"));
     results.push_back(VLN_DrawText(1, 2, 0, 'A', 1, 1, 'N', "ok"));
+    results.push_back(ChangeCopies("no such print file", 2));
     fake_.faults().only({Call::kWrite});
     fake_.faults().fail_next();
     results.push_back(VLN_DrawBarcode(1, 2, 0, "1", 2, 4, 50, 'N', "12"));
@@ -47,12 +48,13 @@ TEST_F(HostSettingsTest, EachFailingCallWritesOneLineAndNothingElseChanges) {
   fake_.boxes().clear();
   fake_.host().set_environment("VELNOR_LOG", "host.log");
   EXPECT_EQ(scenario(), quiet);
-  EXPECT_THAT(fake_.host().lines(),
-              ElementsAre("host.log|velnor: VLN_DrawText: -3215: the port is not open",
-                          "host.log|velnor: VLN_DrawText: -3003",
-                          "host.log|velnor: VLN_DrawBarcode: -3008: spool file took 0 of 24 bytes",
-                          "host.log|velnor: VLN_WritePrinter: -2896",
-                          "host.log|velnor: VLN_ClosePrinter: 0"));
+  EXPECT_THAT(
+      fake_.host().lines(),
+      ElementsAre("host.log|velnor: VLN_DrawText: -3215: the port is not open",
+                  "host.log|velnor: VLN_DrawText: -3003", "host.log|velnor: ChangeCopies: -2222",
+                  "host.log|velnor: VLN_DrawBarcode: -3008: spool file took 0 of 24 bytes",
+                  "host.log|velnor: VLN_WritePrinter: -2896",
+                  "host.log|velnor: VLN_ClosePrinter: 0"));
 }
 
 TEST_F(HostSettingsTest, BoxesOnlyWhereAUserCanAnswerThem) {
