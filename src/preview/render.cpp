@@ -34,6 +34,15 @@ bool is_number(const std::string& value) {
   }) && value.find_first_not_of(' ') != std::string::npos;
 }
 
+// The outlined box, border 2, where a symbol that could not be drawn would stand.
+void draw_outline(Canvas& canvas, int x, int y, int rotation, long long w, long long h) {
+  constexpr int t = 2;
+  for (const Rect& side :
+       {Rect{0, 0, w, t}, Rect{0, h - t, w, t}, Rect{0, 0, t, h}, Rect{w - t, 0, t, h}}) {
+    canvas.fill(turned_rect(x, y, rotation, side.x, side.y, side.width, side.height), Ink::kBlack);
+  }
+}
+
 // Where an element lies against the label, for its report.
 void check_bounds(const Rect& rect, int width, int height, std::string* problem) {
   const bool inside =
@@ -164,16 +173,10 @@ void PrinterState::draw(const Element& element, Canvas& canvas, bool report, int
                   "barcode " + shown(code->type) + " \"" + shown(data) +
                       "\": " + (result.error.empty() ? std::string("no image") : result.error));
       }
-      const long long w =
-          std::max<long long>(code->narrow, 1) * 11 * (static_cast<long long>(data.size()) + 3);
-      const long long h = std::max(code->height, 8);
-      const int t = 2;
-      for (const Rect& side :
-           {Rect{0, 0, w, t}, Rect{0, h - t, w, t}, Rect{0, 0, t, h}, Rect{w - t, 0, t, h}}) {
-        canvas.fill(
-            turned_rect(code->x, code->y, code->rotation, side.x, side.y, side.width, side.height),
-            Ink::kBlack);
-      }
+      draw_outline(
+          canvas, code->x, code->y, code->rotation,
+          std::max<long long>(code->narrow, 1) * 11 * (static_cast<long long>(data.size()) + 3),
+          std::max(code->height, 8));
     }
   } else if (const auto* pdf = std::get_if<Pdf417Shape>(&element.shape)) {
     what = "PDF417 symbol";
@@ -181,30 +184,17 @@ void PrinterState::draw(const Element& element, Canvas& canvas, bool report, int
     Bitmap image = result.ok ? from_symbol(std::move(result.image)) : Bitmap();
     if (image.width > 0 && image.height > 0) {
       canvas.blit(image, pdf->x, pdf->y, pdf->rotation, 0, 0, 1, 1, Ink::kBlack);
+      // The symbol drawing refuses a symbol that does not fit its width and height.
       check_bounds(turned_rect(pdf->x, pdf->y, pdf->rotation, 0, 0, image.width, image.height),
                    canvas.width(), canvas.height(), &problem);
-      if (report && ((pdf->params.width > 0 && image.width > pdf->params.width) ||
-                     (pdf->params.height > 0 && image.height > pdf->params.height))) {
-        char message[128];
-        std::snprintf(message, sizeof message, "PDF417 symbol of %dx%d dots exceeds its %dx%d",
-                      image.width, image.height, pdf->params.width, pdf->params.height);
-        report_at(element.place, label, message);
-      }
     } else {
       if (report) {
         report_at(element.place, label,
                   "PDF417 \"" + shown(pdf->data) +
                       "\": " + (result.error.empty() ? std::string("no image") : result.error));
       }
-      const long long w = std::max(pdf->params.width, 16);
-      const long long h = std::max(pdf->params.height, 16);
-      const int t = 2;
-      for (const Rect& side :
-           {Rect{0, 0, w, t}, Rect{0, h - t, w, t}, Rect{0, 0, t, h}, Rect{w - t, 0, t, h}}) {
-        canvas.fill(
-            turned_rect(pdf->x, pdf->y, pdf->rotation, side.x, side.y, side.width, side.height),
-            Ink::kBlack);
-      }
+      draw_outline(canvas, pdf->x, pdf->y, pdf->rotation, std::max(pdf->params.width, 16),
+                   std::max(pdf->params.height, 16));
     }
   } else if (const auto* bar = std::get_if<BarShape>(&element.shape)) {
     what = "line";
