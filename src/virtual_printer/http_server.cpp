@@ -306,6 +306,19 @@ class GuardedHttpServer final : public httplib::Server {
 };
 
 
+namespace {
+
+// The state lists this many names of stored graphics and forms, and counts them all, so that
+// the answer polled by the page stays small however much a printer stores.
+constexpr std::size_t kNamesListed = 1000;
+
+json first_names(const std::vector<std::string>& names) {
+  return json(std::vector<std::string>(
+      names.begin(), names.begin() + static_cast<std::ptrdiff_t>(std::min(names.size(), kNamesListed))));
+}
+
+}  // namespace
+
 json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits) {
   const PrinterState& printer = snapshot.printer;
   json events = json::array();
@@ -320,8 +333,10 @@ json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits) {
         {"height", printer.height},
         {"width_mm", millimetres(printer.width, printer.dpi)},
         {"height_mm", millimetres(printer.height, printer.dpi)},
-        {"graphics", printer.graphics},
-        {"forms", printer.forms}}},
+        {"graphics", first_names(printer.graphics)},
+        {"graphics_count", printer.graphics.size()},
+        {"forms", first_names(printer.forms)},
+        {"forms_count", printer.forms.size()}}},
       {"jobs_received", snapshot.jobs_received},
       {"jobs_printed", snapshot.jobs_printed},
       {"labels_printed", snapshot.labels_printed},
