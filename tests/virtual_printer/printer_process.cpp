@@ -115,7 +115,16 @@ int PrinterProcess::stop(int signal_number) {
   while (read_some(stdout_, &output_, deadline)) {
   }
   int status = 0;
-  ::waitpid(pid_, &status, 0);
+  // One that has not ended by then is killed, so that the test stays bounded in time.
+  pid_t ended = 0;
+  for (int i = 0; i < 200 && (ended = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    ADD_FAILURE() << "velnor-preview did not end on signal " << signal_number;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+  }
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
