@@ -41,7 +41,7 @@ std::string decode_dots(int width, int height, Ink ink, BarcodeFormat format, bo
   return std::string(result.bytes().begin(), result.bytes().end());
 }
 
-std::string decode(const SymbolImage& image, BarcodeFormat format, bool with_addon = false) {
+std::string decode(const Bitmap& image, BarcodeFormat format, bool with_addon = false) {
   return decode_dots(
       image.width, image.height,
       [&](int x, int y) {
@@ -51,7 +51,7 @@ std::string decode(const SymbolImage& image, BarcodeFormat format, bool with_add
 }
 
 // The widths of the bars and spaces along one row, left to right, starting with a bar.
-std::vector<int> runs(const SymbolImage& image, int row) {
+std::vector<int> runs(const Bitmap& image, int row) {
   std::vector<int> widths;
   const std::uint8_t* line = image.pixels.data() + static_cast<std::size_t>(row) * image.width;
   for (int x = 0; x < image.width;) {
@@ -184,7 +184,7 @@ TEST(DrawBarcode, PostnetBarsCarryTheDigits) {
     SCOPED_TRACE(data);
     const SymbolResult result = bars("P", data, 3, 1, 50);
     ASSERT_TRUE(result.ok) << result.error;
-    const SymbolImage& image = result.image;
+    const Bitmap& image = result.image;
     std::vector<int> heights;
     for (int x = 0; x < image.width; x += 6) {
       int top = 0;
@@ -218,9 +218,9 @@ TEST(DrawBarcode, PostnetBarsCarryTheDigits) {
 // A stand-in font: every character a 6 x 10 black cell, so the line's place can be seen.
 struct RecordingFont {
   std::vector<std::string> lines;
-  SymbolImage operator()(std::string_view text) {
+  Bitmap operator()(std::string_view text) {
     lines.emplace_back(text);
-    SymbolImage image;
+    Bitmap image;
     image.width = static_cast<int>(text.size()) * 6;
     image.height = 10;
     image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 1);
@@ -252,7 +252,7 @@ TEST(DrawBarcode, ReadableLineUnderTheBars) {
                                              [&](std::string_view text) { return font(text); });
     ASSERT_TRUE(result.ok) << result.error;
     ASSERT_EQ(font.lines, std::vector<std::string>{c.line});
-    const SymbolImage& image = result.image;
+    const Bitmap& image = result.image;
     const int text_width = static_cast<int>(font.lines[0].size()) * 6;
     ASSERT_EQ(image.height, 40 + 2 + 10);  // bars, a 2-dot gap at 203 dpi, the line
     const SymbolResult plain = bars(c.type, c.data, 2, 5, 40);
@@ -343,7 +343,7 @@ TEST(DrawBarcode, RefusalsSayWhy) {
     EXPECT_TRUE(result.image.pixels.empty());
   }
   const SymbolResult malformed = draw_barcode("1", 2, 2, 30, true, "A", 203, [](std::string_view) {
-    SymbolImage image;
+    Bitmap image;
     image.width = 10;
     image.height = 10;
     return image;
@@ -363,7 +363,7 @@ Pdf417Params sample_params() {
 }
 
 // Columns are the data columns: a full row is 17 modules a column plus 69, a compact one 35.
-int columns(const SymbolImage& image, const Pdf417Params& params) {
+int columns(const Bitmap& image, const Pdf417Params& params) {
   return (image.width / params.module_width - (params.truncated ? 35 : 69)) / 17;
 }
 
@@ -374,7 +374,7 @@ TEST(DrawPdf417, SampleLabelDecodesToItsText) {
     params.truncated = truncated;
     const SymbolResult result = draw_pdf417(params, kSampleData);
     ASSERT_TRUE(result.ok) << result.error;
-    const SymbolImage& image = result.image;
+    const Bitmap& image = result.image;
     EXPECT_LE(image.width, 500);
     EXPECT_LE(image.height, 160);
     EXPECT_EQ(image.height % 6, 0);
@@ -413,7 +413,7 @@ TEST(DrawPdf417, ShapeKeepsWithinTheBounds) {
     params.max_columns = c.max_columns;
     const SymbolResult result = draw_pdf417(params, kSampleData);
     ASSERT_TRUE(result.ok) << result.error;
-    const SymbolImage& image = result.image;
+    const Bitmap& image = result.image;
     const int rows = image.height / c.row_height;
     EXPECT_TRUE(c.width == 0 || image.width <= c.width) << image.width;
     EXPECT_TRUE(c.height == 0 || image.height <= c.height) << image.height;
