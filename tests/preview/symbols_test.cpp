@@ -526,7 +526,7 @@ PrintedLabel print_and_decode(const std::string& line, BarcodeFormat format, boo
   printed.decoded = decode_dots(
       label.width, label.height,
       [&](int x, int y) {
-        return (label.bits[static_cast<std::size_t>(y) * label.stride + x / 8] >> (7 - x % 8)) & 1;
+        return packed_dot(label.bits + static_cast<std::size_t>(y) * label.stride, x);
       },
       format, with_addon, true);
   return printed;
