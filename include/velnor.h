@@ -261,6 +261,11 @@ VLN_API int VLN_CALL VLN_DrawRectangle(int x, int y, int thickness, int end_x, i
  * A raw bitmap: "GW%d,%d,%d,%d" without a line end, then width * height bytes of data
  * unchanged, in appends of at most 10240 bytes. The byte count is the product in 64 bits; zero
  * or less appends the header alone.
+ * Nothing separates the header from the data, so a bitmap whose first byte is an ASCII digit
+ * (0x30 to 0x39) cannot be read back unambiguously: a printer reads that byte as one more digit
+ * of the line count. Send such an image as a stored graphic (VLN_PcxGraphicsDownload, then
+ * VLN_DrawPcxGraphics), or make its first byte another value (its first eight dots, a 1 bit
+ * white).
  * Returns 0; -3209 port not open; -3038 the header append failed (stored; the image still
  * follows, and -3038 is returned when all of it was appended); -3039 an image append failed
  * (stored, returned at once; what was appended stays), or data is null with a positive count
