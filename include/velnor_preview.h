@@ -115,6 +115,10 @@ VLNP_API const char* vlnp_form_name(const VlnpPrinter* printer, size_t index);
 /* Label width and height in dots as the printer now holds them (height 0 until "Q"). */
 VLNP_API int vlnp_label_size(const VlnpPrinter* printer, int* width, int* height);
 
+/* Bounds the labels gathered until vlnp_clear_output (256 MiB by default), every byte a label
+ * keeps counted; labels beyond it are dropped with a diagnostic. */
+VLNP_API int vlnp_set_output_budget(VlnpPrinter* printer, size_t bytes);
+
 /* What one job may cost at most; the defaults lie far beyond any printer's job. */
 typedef struct VlnpJobLimits {
   unsigned long long elements;     /* drawing commands kept in the image buffer (1000000) */

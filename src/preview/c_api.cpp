@@ -233,6 +233,12 @@ VLNP_API int vlnp_label_size(const VlnpPrinter* printer, int* width, int* height
   return 0;
 }
 
+VLNP_API int vlnp_set_output_budget(VlnpPrinter* printer, size_t bytes) {
+  if (printer == nullptr) return VLNP_E_ARGUMENT;
+  printer->printer.set_output_budget(bytes);
+  return 0;
+}
+
 VLNP_API int vlnp_default_job_limits(VlnpJobLimits* limits) {
   if (limits == nullptr) return VLNP_E_ARGUMENT;
   to_c(JobLimits(), limits);
