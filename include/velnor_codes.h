@@ -292,6 +292,8 @@
 #define VLN_E_SOFT_FONT_DEL_NOT_OPEN (-3245)
 /* VLN_SoftFontList: port not open */
 #define VLN_E_SOFT_FONT_LIST_NOT_OPEN (-3246)
+/* no exported function: port not open (an internal step of the TrueType text path, which checks the port first, so no function returns it) */
+#define VLN_E_PCX_NOT_OPEN (-3248)
 /* SetPCComPort: port not open */
 #define VLN_E_SERIAL_NOT_OPEN (-3249)
 /* VLN_DrawBar2D_Pdf417: PDF417 refused: an argument out of range or data null, longer than 2710 bytes or holding a CR or LF; or no port is open */
@@ -451,6 +453,7 @@
   X(-3244, VLN_E_SPEED_NOT_OPEN, "port not open", "VLN_SetPrintSpeed") \
   X(-3245, VLN_E_SOFT_FONT_DEL_NOT_OPEN, "port not open", "VLN_SoftFontDel") \
   X(-3246, VLN_E_SOFT_FONT_LIST_NOT_OPEN, "port not open", "VLN_SoftFontList") \
+  X(-3248, VLN_E_PCX_NOT_OPEN, "port not open (an internal step of the TrueType text path, which checks the port first, so no function returns it)", "") \
   X(-3249, VLN_E_SERIAL_NOT_OPEN, "port not open", "SetPCComPort") \
   X(-3250, VLN_E_PDF417_REFUSED, "PDF417 refused: an argument out of range or data null, longer than 2710 bytes or holding a CR or LF; or no port is open", "VLN_DrawBar2D_Pdf417") \
   X(-3250, VLN_E_CUT_NOT_OPEN, "port not open", "VLN_CutPage VLN_CutPageTmp") \

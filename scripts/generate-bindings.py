@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """Writes every file generated from the API description.
 
-The functions, their arguments and the codes each one documents come from include/velnor.h;
-the names and messages of the codes from api/codes.json, the meanings of the arguments from
-api/parameters.json. From these the script writes the description api/velnor-api.json and
-everything made from it: the C code constants, the Python, .NET and VB6 declarations, the
-export lists and the generated part of docs/reference.md.
+The functions, their arguments and the code names each one documents come from
+include/velnor.h; the numbers, names, messages and functions of the codes from api/codes.json,
+the meanings of the arguments from api/parameters.json. From these the script writes the C code
+constants that the library itself returns, the Python, .NET and VB6 declarations, the export
+lists and the generated reference tables. Before writing it checks that the header, the table
+and the library's code in src/ agree: every code a function documents is the table's for that
+function, every code the table gives a function is documented and reachable from its code, and
+every code an exported function's body returns is documented for it.
 
   scripts/generate-bindings.py          writes the files
-  scripts/generate-bindings.py --check  writes nothing; fails when a file differs or when a code
-                                         documented in velnor.h has no name
+  scripts/generate-bindings.py --check  writes nothing; fails when a file differs or when the
+                                         header, the table and src/ disagree
   --root DIR                             works on the tree at DIR instead of this repository
 """
 
@@ -48,8 +51,16 @@ KINDS = {
 }
 DECLARATION = re.compile(r"VLN_API\s+(\w+)\s+VLN_CALL\s+(\w+)\s*\(([^)]*)\)\s*;", re.S)
 SECTION = re.compile(r"/\* ---- (.+?) -+ \*/")
-# A result code in a comment: a minus and three or more digits (not "2^31", not a range "1..5").
-CODE_IN_TEXT = re.compile(r"(?<![\w^.])-(\d{3,})\b")
+# A result code in a comment or in the library's code: its name.
+CODE_NAME = re.compile(r"\bVLN_E_\w+")
+# A comment that says a function returns another's result: "VLN_WritePrinter's result".
+RESULT_OF = re.compile(r"\b(\w+)'s result")
+# The definition of an exported function in src/.
+DEFINITION = re.compile(r"VLN_API\s+\w+\s+VLN_CALL\s+(\w+)\s*\([^)]*\)\s*\{")
+# Comments, string and character literals: blanked before src/ is searched for code names.
+NOT_CODE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:[^"\\\n]|\\.)*"|\'(?:[^\'\\\n]|\\.)*\'', re.S)
+# The directories of the driver library whose code returns the result codes.
+LIBRARY_SOURCES = ("src/commands", "src/port", "src/printfile", "src/truetype")
 
 
 class DescriptionError(Exception):
@@ -103,9 +114,9 @@ def parse_header():
         doc = preceding_comments(text, match.start())
         section = [title for at, title in sections if at < match.start()]
         documented = []
-        for number in CODE_IN_TEXT.findall(" ".join(doc)):
-            if -int(number) not in documented:
-                documented.append(-int(number))
+        for code in CODE_NAME.findall(" ".join(doc)):
+            if code not in documented:
+                documented.append(code)
         functions.append({
             "name": name,
             "section": section[-1] if section else "",
@@ -115,6 +126,90 @@ def parse_header():
             "documented_codes": documented,
         })
     return functions
+
+
+def code_names_in_sources():
+    """The code names that each exported function's definition in src/ writes; those it can
+    reach through the exported functions it calls; and those of the library's shared steps
+    (whatever lies outside an exported function's body, with the exported functions it calls)."""
+    direct = {}
+    shared = {}
+    bodies_text = {}
+    outsides = []
+    for directory in LIBRARY_SOURCES:
+        for path in sorted((ROOT / directory).rglob("*")):
+            if path.suffix not in (".cpp", ".h"):
+                continue
+            relative = path.relative_to(ROOT).as_posix()
+            text = NOT_CODE.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), path.read_text())
+            bodies = []
+            for match in DEFINITION.finditer(text):
+                depth, at = 1, match.end()
+                while depth:
+                    depth += {"{": 1, "}": -1}.get(text[at], 0)
+                    at += 1
+                bodies.append((match.start(), at))
+                bodies_text[match.group(1)] = text[match.end():at]
+                for code in CODE_NAME.findall(text[match.end():at]):
+                    direct.setdefault(match.group(1), {}).setdefault(code, relative)
+            outside = "".join(text[begin:end] for begin, end in zip(
+                [0] + [end for _, end in bodies], [start for start, _ in bodies] + [len(text)]))
+            outsides.append(outside)
+            for code in CODE_NAME.findall(outside):
+                shared.setdefault(code, relative)
+    direct_calls = sorted(bodies_text)
+    shared_calls = {name for name in direct_calls for outside in outsides
+                    if re.search(r"\b" + name + r"\s*\(", outside)}
+    # A call of an exported function can return what that function's body returns.
+    calls = {name: {other for other in direct_calls if other != name and re.search(
+        r"\b" + other + r"\s*\(", body)} for name, body in bodies_text.items()}
+    reached = {}
+    for name in bodies_text:
+        seen, todo = set(), [name]
+        while todo:
+            current = todo.pop()
+            if current not in seen:
+                seen.add(current)
+                todo += calls.get(current, ())
+        reached[name] = {code: where for current in sorted(seen)
+                         for code, where in direct.get(current, {}).items()}
+    for other in shared_calls:
+        for code, where in reached.get(other, {}).items():
+            shared.setdefault(code, where)
+    return direct, reached, shared
+
+
+def implementation_problems(functions, codes):
+    """What the library's code can return against what the table documents: a name written in an
+    exported function's body must be documented for it, and every code documented for a function
+    must be reachable from it (its body, the exported functions it calls) or written by a shared
+    step of the library."""
+    problems = []
+    direct, reached, shared = code_names_in_sources()
+    by_code_name = {c["name"]: c for c in codes}
+    declared = {f["name"] for f in functions}
+    for function, names in sorted(direct.items()):
+        if function not in declared:
+            problems.append(f"src/ defines {function}, which velnor.h lacks")
+            continue
+        for code, where in names.items():
+            if code not in by_code_name:
+                problems.append(f"{where}: {function} uses {code}, which api/codes.json lacks")
+            elif function not in by_code_name[code]["functions"]:
+                problems.append(f"{where}: {function} returns {code}, which api/codes.json does "
+                                f"not name for {function}")
+    for code, where in sorted(shared.items()):
+        if code not in by_code_name:
+            problems.append(f"{where}: {code} is used but api/codes.json lacks it")
+    for code in codes:
+        users = code["functions"] or [None]
+        for function in users:
+            if code["name"] in reached.get(function, {}) or code["name"] in shared:
+                continue
+            who = f"{function}'s implementation" if function else "src/"
+            problems.append(f"api/codes.json names {code['name']}"
+                            f"{' for ' + function if function else ''}, but {who} never uses it")
+    return problems
 
 
 def build_description():
@@ -136,15 +231,30 @@ def build_description():
         codes.append({"code": number, "name": name, "message": message, "functions": users})
     # Codes a function's comment mentions without returning them (another function's codes).
     mentions = codes_file.get("mentions", {})
+    by_code_name = {c["name"]: c for c in codes}
+    for function in functions:
+        name = function["name"]
+        for code in function["documented_codes"]:
+            if code in mentions.get(name, []):
+                continue
+            if code not in by_code_name:
+                problems.append(f"velnor.h documents {code} for {name}, but api/codes.json has "
+                                f"no row of that name")
+            elif name not in by_code_name[code]["functions"]:
+                problems.append(f"velnor.h documents {code} for {name}, but api/codes.json's row "
+                                f"does not name {name}")
+        # "returns VLN_WritePrinter's result": that function's codes are documented here too.
+        passed_on = [c for other in RESULT_OF.findall(" ".join(function["doc"]))
+                     for c in next((f["documented_codes"] for f in functions
+                                    if f["name"] == other), [])]
+        for code in codes:
+            if (name in code["functions"] and code["name"] not in function["documented_codes"]
+                    and code["name"] not in passed_on):
+                problems.append(f"api/codes.json names {code['name']} for {name}, but velnor.h's "
+                                f"comment of {name} does not document it")
+    problems += implementation_problems(functions, codes)
     for function in functions:
         named = [c for c in codes if function["name"] in c["functions"]]
-        for number in function["documented_codes"]:
-            if number in mentions.get(function["name"], []):
-                continue
-            if not any(c["code"] == number for c in named):
-                problems.append(
-                    f"velnor.h documents {number} for {function['name']}, but api/codes.json "
-                    f"has no row naming it for {function['name']}")
         function["codes"] = [c["name"] for c in sorted(named, key=lambda c: -c["code"])]
         function["result"] = codes_file["results"].get(
             function["name"], "none" if function["returns"] == "void" else "code")
@@ -161,7 +271,6 @@ def build_description():
     return {
         "comment": BANNER,
         "library": "velnor",
-        "version": re.search(r'VELNOR_VERSION_STRING "([^"]+)"', HEADER.read_text()).group(1),
         "calling_convention": "stdcall on 32-bit Windows, the C convention elsewhere",
         "functions": functions,
         "codes": codes,
@@ -175,10 +284,6 @@ def c_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def write_description(api):
-    return json.dumps(api, indent=2, ensure_ascii=False) + "\n"
-
-
 def write_c_codes(api):
     out = [f"/* {BANNER} */",
            "#ifndef VELNOR_CODES_H_",
@@ -189,7 +294,8 @@ def write_c_codes(api):
            "",
            "/* A number with two meanings in different functions has a name for each. */"]
     for code in api["codes"]:
-        out.append(f"/* {', '.join(code['functions'])}: {code['message']} */")
+        users = ", ".join(code["functions"]) or "no exported function"
+        out.append(f"/* {users}: {code['message']} */")
         out.append(f"#define {code['name']} ({code['code']})")
     out += ["",
             "/*",
@@ -444,7 +550,6 @@ def write_reference(api):
 
 def outputs(api):
     return {
-        "api/velnor-api.json": write_description(api),
         "include/velnor_codes.h": write_c_codes(api),
         "bindings/python/velnor/_api.py": write_python(api),
         "bindings/dotnet/Velnor.cs": write_csharp(api),

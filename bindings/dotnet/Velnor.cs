@@ -332,6 +332,7 @@ namespace Velnor
         public const int VLN_E_SPEED_NOT_OPEN = -3244;
         public const int VLN_E_SOFT_FONT_DEL_NOT_OPEN = -3245;
         public const int VLN_E_SOFT_FONT_LIST_NOT_OPEN = -3246;
+        public const int VLN_E_PCX_NOT_OPEN = -3248;
         public const int VLN_E_SERIAL_NOT_OPEN = -3249;
         public const int VLN_E_PDF417_REFUSED = -3250;
         public const int VLN_E_CUT_NOT_OPEN = -3250;
@@ -492,6 +493,7 @@ namespace Velnor
             new Row(-3244, "VLN_E_SPEED_NOT_OPEN", "port not open", "VLN_SetPrintSpeed"),
             new Row(-3245, "VLN_E_SOFT_FONT_DEL_NOT_OPEN", "port not open", "VLN_SoftFontDel"),
             new Row(-3246, "VLN_E_SOFT_FONT_LIST_NOT_OPEN", "port not open", "VLN_SoftFontList"),
+            new Row(-3248, "VLN_E_PCX_NOT_OPEN", "port not open (an internal step of the TrueType text path, which checks the port first, so no function returns it)", ""),
             new Row(-3249, "VLN_E_SERIAL_NOT_OPEN", "port not open", "SetPCComPort"),
             new Row(-3250, "VLN_E_PDF417_REFUSED", "PDF417 refused: an argument out of range or data null, longer than 2710 bytes or holding a CR or LF; or no port is open", "VLN_DrawBar2D_Pdf417"),
             new Row(-3250, "VLN_E_CUT_NOT_OPEN", "port not open", "VLN_CutPage VLN_CutPageTmp"),

@@ -208,6 +208,7 @@ Public Const VLN_E_PRINTER_STATE_NOT_OPEN As Long = -3243
 Public Const VLN_E_SPEED_NOT_OPEN As Long = -3244
 Public Const VLN_E_SOFT_FONT_DEL_NOT_OPEN As Long = -3245
 Public Const VLN_E_SOFT_FONT_LIST_NOT_OPEN As Long = -3246
+Public Const VLN_E_PCX_NOT_OPEN As Long = -3248
 Public Const VLN_E_SERIAL_NOT_OPEN As Long = -3249
 Public Const VLN_E_PDF417_REFUSED As Long = -3250
 Public Const VLN_E_CUT_NOT_OPEN As Long = -3250
@@ -504,6 +505,8 @@ Public Function VlnCodeName(ByVal FunctionName As String, ByVal Code As Long) As
         VlnCodeName = "VLN_E_SOFT_FONT_DEL_NOT_OPEN"
     Case -3246
         VlnCodeName = "VLN_E_SOFT_FONT_LIST_NOT_OPEN"
+    Case -3248
+        VlnCodeName = "VLN_E_PCX_NOT_OPEN"
     Case -3249
         VlnCodeName = "VLN_E_SERIAL_NOT_OPEN"
     Case -3250
@@ -808,6 +811,8 @@ Public Function VlnCodeMessage(ByVal FunctionName As String, ByVal Code As Long)
         VlnCodeMessage = "port not open"
     Case -3246
         VlnCodeMessage = "port not open"
+    Case -3248
+        VlnCodeMessage = "port not open (an internal step of the TrueType text path, which checks the port first, so no function returns it)"
     Case -3249
         VlnCodeMessage = "port not open"
     Case -3250

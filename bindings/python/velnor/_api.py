@@ -206,6 +206,7 @@ CODES = (
     (-3244, "VLN_E_SPEED_NOT_OPEN", "port not open", ("VLN_SetPrintSpeed",)),
     (-3245, "VLN_E_SOFT_FONT_DEL_NOT_OPEN", "port not open", ("VLN_SoftFontDel",)),
     (-3246, "VLN_E_SOFT_FONT_LIST_NOT_OPEN", "port not open", ("VLN_SoftFontList",)),
+    (-3248, "VLN_E_PCX_NOT_OPEN", "port not open (an internal step of the TrueType text path, which checks the port first, so no function returns it)", ()),
     (-3249, "VLN_E_SERIAL_NOT_OPEN", "port not open", ("SetPCComPort",)),
     (-3250, "VLN_E_PDF417_REFUSED", "PDF417 refused: an argument out of range or data null, longer than 2710 bytes or holding a CR or LF; or no port is open", ("VLN_DrawBar2D_Pdf417",)),
     (-3250, "VLN_E_CUT_NOT_OPEN", "port not open", ("VLN_CutPage", "VLN_CutPageTmp",)),
@@ -356,6 +357,7 @@ VLN_E_PRINTER_STATE_NOT_OPEN = -3243
 VLN_E_SPEED_NOT_OPEN = -3244
 VLN_E_SOFT_FONT_DEL_NOT_OPEN = -3245
 VLN_E_SOFT_FONT_LIST_NOT_OPEN = -3246
+VLN_E_PCX_NOT_OPEN = -3248
 VLN_E_SERIAL_NOT_OPEN = -3249
 VLN_E_PDF417_REFUSED = -3250
 VLN_E_CUT_NOT_OPEN = -3250
