@@ -46,11 +46,8 @@
 #ifndef VELNOR_H_
 #define VELNOR_H_
 
-#define VELNOR_VERSION_MAJOR 2
-#define VELNOR_VERSION_MINOR 0
-#define VELNOR_VERSION_PATCH 0
-#define VELNOR_VERSION_BUILD 1
-#define VELNOR_VERSION_STRING "2.0.0.1"
+/* VELNOR_VERSION_MAJOR, _MINOR, _PATCH, _BUILD and VELNOR_VERSION_STRING: the project's version. */
+#include "velnor_version.h"
 
 /* Named result codes (VLN_E_...), generated with their messages; see docs/reference.md. */
 #include "velnor_codes.h"

@@ -4,6 +4,7 @@ in the table reaches every generated file."""
 
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -23,6 +24,7 @@ DISABLE_BACK_FEED = '/* "JB\\r\\n". VLN_E_DISABLE_BACK_FEED_NOT_OPEN; VLN_E_DISA
 def tree(tmp_path):
     for part in TREE:
         shutil.copytree(SOURCE / part, tmp_path / part)
+    shutil.copy(SOURCE / "CMakeLists.txt", tmp_path)
     return tmp_path
 
 
@@ -107,6 +109,21 @@ def test_a_number_changed_in_the_table_reaches_every_generated_file(tree):
             ("docs/reference.md", "| -3999 | `VLN_E_DISABLE_BACK_FEED_NOT_OPEN` | port not open |")]:
         assert line in (tree / generated).read_text(), generated
         assert "-3204" not in (tree / generated).read_text(), generated
+
+
+def test_the_version_is_taken_from_the_project_and_checked(tree):
+    project = tree / "CMakeLists.txt"
+    project.write_text(re.sub(r"project\(velnor VERSION [\d.]+", "project(velnor VERSION 2.1.3.7",
+                              project.read_text()))
+    assert failure(tree) == (
+        "generated files differ from what the generator writes:\n  include/velnor_version.h\n"
+        "  bindings/python/velnor/_api.py\n"
+        "Run: python3 scripts/generate-bindings.py  (and commit the result)\n")
+    subprocess.run([sys.executable, str(GENERATOR), "--root", str(tree)], check=True,
+                   capture_output=True)
+    assert '#define VELNOR_VERSION_STRING "2.1.3.7"' in (
+        tree / "include" / "velnor_version.h").read_text()
+    assert 'VERSION = "2.1.3.7"' in (tree / "bindings" / "python" / "velnor" / "_api.py").read_text()
 
 
 @pytest.mark.parametrize("generated", ["include/velnor_codes.h", "bindings/vb6/velnor.bas",
