@@ -49,7 +49,7 @@
 /* VELNOR_VERSION_MAJOR, _MINOR, _PATCH, _BUILD and VELNOR_VERSION_STRING: the project's version. */
 #include "velnor_version.h"
 
-/* Named result codes (VLN_E_...), generated with their messages; see docs/reference.md. */
+/* Named result codes (VLN_E_...), generated with their messages; see docs/functions.md. */
 #include "velnor_codes.h"
 
 #if defined(_WIN32)

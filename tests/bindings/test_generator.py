@@ -106,7 +106,7 @@ def test_a_number_changed_in_the_table_reaches_every_generated_file(tree):
              "public const int VLN_E_DISABLE_BACK_FEED_NOT_OPEN = -3999;"),
             ("bindings/vb6/velnor.bas",
              "Public Const VLN_E_DISABLE_BACK_FEED_NOT_OPEN As Long = -3999"),
-            ("docs/reference.md", "| -3999 | `VLN_E_DISABLE_BACK_FEED_NOT_OPEN` | port not open |")]:
+            ("docs/functions.md", "| -3999 | `VLN_E_DISABLE_BACK_FEED_NOT_OPEN` | port not open |")]:
         assert line in (tree / generated).read_text(), generated
         assert "-3204" not in (tree / generated).read_text(), generated
 
@@ -127,7 +127,7 @@ def test_the_version_is_taken_from_the_project_and_checked(tree):
 
 
 @pytest.mark.parametrize("generated", ["include/velnor_codes.h", "bindings/vb6/velnor.bas",
-                                       "docs/reference.md", "src/exports/velnor-x86.def"])
+                                       "docs/functions.md", "src/exports/velnor-x86.def"])
 def test_an_edited_generated_file_fails_naming_it_and_the_command(tree, generated):
     path = tree / generated
     data = path.read_bytes()
