@@ -14,6 +14,8 @@ every code an exported function's body returns is documented for it.
   scripts/generate-bindings.py --check  writes nothing; fails when a file differs or when the
                                          header, the table and src/ disagree
   --root DIR                             works on the tree at DIR instead of this repository
+  --names HEADER                         prints the functions HEADER declares, one a line, sorted
+                                         (the export lists' and the export checks' reader)
 """
 
 import json
@@ -26,8 +28,9 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 def use_root(root):
     """Reads and writes the tree at root (the repository unless --root names a copy)."""
-    global ROOT, HEADER, CODES, PARAMETERS, PROJECT
+    global ROOT, HEADER, PREVIEW_HEADER, CODES, PARAMETERS, PROJECT
     ROOT = pathlib.Path(root).resolve()
+    PREVIEW_HEADER = ROOT / "include" / "velnor_preview.h"
     PROJECT = ROOT / "CMakeLists.txt"
     HEADER = ROOT / "include" / "velnor.h"
     CODES = ROOT / "api" / "codes.json"
@@ -46,7 +49,10 @@ KINDS = {
     "const char*": "string",
     "const void*": "bytes",
 }
-DECLARATION = re.compile(r"VLN_API\s+(\w+)\s+VLN_CALL\s+(\w+)\s*\(([^)]*)\)\s*;", re.S)
+# A declaration of a public header: "VLN_API int VLN_CALL Name(...);" in velnor.h,
+# "VLNP_API type vlnp_name(...);" in velnor_preview.h. The one reader of the API's declarations:
+# the bindings, the export lists and the export checks (through --names) all take its list.
+DECLARATION = re.compile(r"\bVLNP?_API\s+([\w\s*]*?)\s*\b(\w+)\s*\(([^)]*)\)\s*;", re.S)
 SECTION = re.compile(r"/\* ---- (.+?) -+ \*/")
 # A result code in a comment or in the library's code: its name.
 CODE_NAME = re.compile(r"\bVLN_E_\w+")
@@ -99,17 +105,23 @@ def parse_argument(text, function):
     return {"name": match.group(2), "type": ctype, "kind": KINDS[ctype]}
 
 
+def declarations(text):
+    """(start, return type, name, argument text) of every declaration of a public header."""
+    for match in DECLARATION.finditer(text):
+        returns, name, arguments = match.groups()
+        returns = " ".join(returns.replace("VLN_CALL", " ").split()).replace(" *", "*")
+        yield match.start(), returns, name, arguments.strip()
+
+
 def parse_header():
     text = HEADER.read_text()
     sections = [(m.start(), m.group(1)) for m in SECTION.finditer(text)]
     functions = []
-    for match in DECLARATION.finditer(text):
-        returns, name, arguments = match.groups()
-        arguments = arguments.strip()
+    for start, returns, name, arguments in declarations(text):
         args = [] if arguments in ("", "void") else [
             parse_argument(a, name) for a in arguments.split(",")]
-        doc = preceding_comments(text, match.start())
-        section = [title for at, title in sections if at < match.start()]
+        doc = preceding_comments(text, start)
+        section = [title for at, title in sections if at < start]
         documented = []
         for code in CODE_NAME.findall(" ".join(doc)):
             if code not in documented:
@@ -352,6 +364,41 @@ def write_python(api):
     return "\n".join(out) + "\n"
 
 
+# C types of velnor_preview.h -> ctypes; a pointer to a struct of the header is a c_void_p.
+CTYPES = {"int": "ctypes.c_int", "size_t": "ctypes.c_size_t", "char": "ctypes.c_char",
+          "unsigned char": "ctypes.c_ubyte"}
+
+
+def ctype(text, function):
+    text = " ".join(text.replace("const ", " ").replace("*", " * ").split())
+    stars = text.count("*")
+    base = text.replace("*", "").strip()
+    if stars == 0:
+        if base == "void":
+            return "None"
+    elif stars == 1 and base == "char":
+        return "ctypes.c_char_p"
+    elif base == "void" or base not in CTYPES:
+        return "ctypes.POINTER(" * (stars - 1) + "ctypes.c_void_p" + ")" * (stars - 1)
+    if base not in CTYPES:
+        raise DescriptionError(f"velnor_preview.h: {function}: no ctypes type for '{text}'")
+    return "ctypes.POINTER(" * stars + CTYPES[base] + ")" * stars
+
+
+def write_python_preview():
+    out = [f'"""{BANNER}"""', "",
+           "import ctypes", "",
+           "# name: (result type, argument types) of every function of include/velnor_preview.h.",
+           "FUNCTIONS = {"]
+    for _, returns, name, arguments in declarations(PREVIEW_HEADER.read_text()):
+        args = [] if arguments in ("", "void") else [
+            ctype(re.fullmatch(r"(.+?)\s*\w+", " ".join(a.split())).group(1), name)
+            for a in arguments.split(",")]
+        out.append(f'    "{name}": ({ctype(returns, name)}, [{", ".join(args)}]),')
+    out += ["}"]
+    return "\n".join(out) + "\n"
+
+
 CSHARP_TYPES = {"int": "int", "unsigned": "uint", "char": "byte", "string": "string",
                 "bytes": "byte[]"}
 
@@ -572,6 +619,7 @@ def outputs(api):
         "include/velnor_codes.h": write_c_codes(api),
         "include/velnor_version.h": write_c_version(api),
         "bindings/python/velnor/_api.py": write_python(api),
+        "bindings/python/velnor/_preview_api.py": write_python_preview(),
         "bindings/dotnet/Velnor.cs": write_csharp(api),
         "bindings/vb6/velnor.bas": write_vb6(api),
         "src/exports/velnor.def": write_def(api, decorated=False),
@@ -582,6 +630,10 @@ def outputs(api):
 
 
 def main(argv):
+    if "--names" in argv[1:]:
+        header = pathlib.Path(argv[argv.index("--names") + 1])
+        print("\n".join(sorted(name for _, _, name, _ in declarations(header.read_text()))))
+        return 0
     check = "--check" in argv[1:]
     if "--root" in argv[1:]:
         use_root(argv[argv.index("--root") + 1])
