@@ -1,8 +1,8 @@
 // What the page shows: the jobs and labels the printer made, newest kept and oldest dropped
 // within set bounds, the printer's stored state after the last job, and the printer's own
 // messages. The printer's thread writes; HTTP handlers read copies.
-#ifndef VELNOR_TOOLS_PREVIEW_LABEL_STORE_H_
-#define VELNOR_TOOLS_PREVIEW_LABEL_STORE_H_
+#ifndef VELNOR_VIRTUAL_PRINTER_LABEL_STORE_H_
+#define VELNOR_VIRTUAL_PRINTER_LABEL_STORE_H_
 
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +25,8 @@ struct StoredLabel {
   int height = 0;
   int copies = 1;
   std::shared_ptr<const std::string> png;
+  // The label scaled down to fit a page's card, for a label too large to show whole; else null.
+  std::shared_ptr<const std::string> preview;
 };
 
 struct StoredAction {
@@ -81,6 +83,27 @@ struct StoreLimits {
   std::size_t max_entries_per_job = 1000;
 };
 
+// One page of a list, newest first: what follows the item `after` (all from the newest when
+// none), at most `limit` items; more tells whether older ones follow.
+struct JobPageEntry {
+  StoredJob job;
+  std::vector<unsigned> labels;  // the numbers of its labels kept
+};
+struct JobsPage {
+  std::vector<JobPageEntry> jobs;
+  bool more = false;
+};
+struct LabelPageEntry {
+  StoredLabel label;
+  bool job_kept = false;  // time and source are known
+  TimePoint time;
+  std::string source;
+};
+struct LabelsPage {
+  std::vector<LabelPageEntry> labels;
+  bool more = false;
+};
+
 struct StoreSnapshot {
   std::uint64_t version = 0;
   PrinterState printer;
@@ -110,15 +133,21 @@ class LabelStore {
   void clear();
 
   StoreSnapshot snapshot(bool with_entries = true) const;
-  std::uint64_t version() const;
+  // Pages cost what they hold, however much is kept. after_job 0: from the newest.
+  JobsPage jobs_page(unsigned after_job, std::size_t limit) const;
+  LabelsPage labels_page(unsigned after_job, unsigned after_number, std::size_t limit) const;
   // Waits until at least count jobs were printed; false when limit ran out first.
   bool wait_for_jobs_printed(unsigned long long count, std::chrono::milliseconds limit) const;
   std::shared_ptr<const std::string> label_png(unsigned job, unsigned number) const;
+  std::shared_ptr<const std::string> label_preview(unsigned job, unsigned number) const;
+  int dpi() const;
   std::shared_ptr<const std::string> job_bytes(unsigned job) const;
   const StoreLimits& limits() const { return limits_; }
 
  private:
   StoredJob* find_job(unsigned id);
+  const StoredLabel* find_label(unsigned job, unsigned number) const;
+  const StoredJob* find_job(unsigned id) const;
   void event_locked(std::string message);
   void enforce_bounds_locked();
   void changed_locked() {
@@ -142,4 +171,4 @@ class LabelStore {
 
 }  // namespace velnor::virtual_printer
 
-#endif  // VELNOR_TOOLS_PREVIEW_LABEL_STORE_H_
+#endif  // VELNOR_VIRTUAL_PRINTER_LABEL_STORE_H_

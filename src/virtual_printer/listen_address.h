@@ -1,6 +1,6 @@
 // Where a server listens: "[HOST:]PORT", with an IPv6 host in brackets ("[::1]:9100").
-#ifndef VELNOR_TOOLS_PREVIEW_LISTEN_ADDRESS_H_
-#define VELNOR_TOOLS_PREVIEW_LISTEN_ADDRESS_H_
+#ifndef VELNOR_VIRTUAL_PRINTER_LISTEN_ADDRESS_H_
+#define VELNOR_VIRTUAL_PRINTER_LISTEN_ADDRESS_H_
 
 #include <optional>
 #include <string>
@@ -26,4 +26,4 @@ bool is_loopback_host(std::string_view host);
 
 }  // namespace velnor::virtual_printer
 
-#endif  // VELNOR_TOOLS_PREVIEW_LISTEN_ADDRESS_H_
+#endif  // VELNOR_VIRTUAL_PRINTER_LISTEN_ADDRESS_H_

@@ -1,6 +1,6 @@
 // The page's files, compiled into the program from web/.
-#ifndef VELNOR_TOOLS_PREVIEW_WEB_ASSETS_H_
-#define VELNOR_TOOLS_PREVIEW_WEB_ASSETS_H_
+#ifndef VELNOR_VIRTUAL_PRINTER_WEB_ASSETS_H_
+#define VELNOR_VIRTUAL_PRINTER_WEB_ASSETS_H_
 
 #include <cstddef>
 
@@ -18,4 +18,4 @@ extern const std::size_t kWebAssetCount;
 
 }  // namespace velnor::virtual_printer
 
-#endif  // VELNOR_TOOLS_PREVIEW_WEB_ASSETS_H_
+#endif  // VELNOR_VIRTUAL_PRINTER_WEB_ASSETS_H_

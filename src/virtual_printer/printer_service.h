@@ -1,9 +1,10 @@
 // The virtual printer's pieces wired together: the network side, the job queue, the printer's
-// thread and the store, started and stopped in the order that keeps every received job.
-#ifndef VELNOR_TOOLS_PREVIEW_PRINTER_SERVICE_H_
-#define VELNOR_TOOLS_PREVIEW_PRINTER_SERVICE_H_
+// thread and the store, started and stopped in the order that loses no job accepted.
+#ifndef VELNOR_VIRTUAL_PRINTER_PRINTER_SERVICE_H_
+#define VELNOR_VIRTUAL_PRINTER_PRINTER_SERVICE_H_
 
 #include <string>
+#include <vector>
 
 #include "job_queue.h"
 #include "label_store.h"
@@ -12,6 +13,15 @@
 #include "virtual_printer.h"
 
 namespace velnor::virtual_printer {
+
+// A job accepted but not printed whole when the printer stopped.
+struct UnprintedJob {
+  unsigned id = 0;
+  std::string source;
+  std::size_t size = 0;
+  std::string why;
+  std::string kept_as;  // the file holding its bytes, empty when none could be written
+};
 
 class PrinterService {
  public:
@@ -24,8 +34,13 @@ class PrinterService {
   // Makes the printer and binds the address; false with a message when either fails.
   bool bind(const ListenAddress& address, std::string* error);
   void start();
-  // Stops taking jobs and waits until the jobs received are printed. Idempotent.
-  void stop();
+  // Stops taking jobs and waits until every job received is printed, those still arriving
+  // with what they received. Idempotent.
+  void finish();
+  // Stops at once: connections close, the job being printed stops before its next piece, and
+  // the jobs not printed whole are kept as files in the out directory, when there is one.
+  // Returns them, oldest first. Idempotent.
+  std::vector<UnprintedJob> stop();
 
   // The address bound, with the port the system chose for port 0.
   std::string address() const { return listener_.address(); }
@@ -33,6 +48,9 @@ class PrinterService {
   LabelStore& store() { return store_; }
 
  private:
+  UnprintedJob keep(const Job& job, std::string why);
+
+  PrinterOptions printer_options_;
   LabelStore store_;
   JobQueue queue_;
   TcpListener listener_;
@@ -42,4 +60,4 @@ class PrinterService {
 
 }  // namespace velnor::virtual_printer
 
-#endif  // VELNOR_TOOLS_PREVIEW_PRINTER_SERVICE_H_
+#endif  // VELNOR_VIRTUAL_PRINTER_PRINTER_SERVICE_H_

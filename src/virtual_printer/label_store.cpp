@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace velnor::virtual_printer {
 namespace {
@@ -12,6 +13,10 @@ std::size_t size_of(const StoredAction& action) {
 
 std::size_t size_of(const StoredDiagnostic& diagnostic) {
   return sizeof diagnostic + diagnostic.message.size();
+}
+
+std::size_t size_of(const StoredLabel& label) {
+  return (label.png ? label.png->size() : 0) + (label.preview ? label.preview->size() : 0);
 }
 
 // Keeps entry while fewer than most are kept; beyond, only counts it. The bytes it takes.
@@ -30,12 +35,16 @@ std::size_t keep_bounded(std::vector<Entry>& entries, unsigned long long* not_ke
 }  // namespace
 
 StoredJob* LabelStore::find_job(unsigned id) {
-  // Jobs arrive in id order, and the one being printed is the newest.
-  for (auto job = jobs_.rbegin(); job != jobs_.rend(); ++job) {
-    if (job->id == id) return &*job;
-    if (job->id < id) break;
-  }
-  return nullptr;
+  return const_cast<StoredJob*>(std::as_const(*this).find_job(id));
+}
+
+const StoredJob* LabelStore::find_job(unsigned id) const {
+  // Jobs are kept in id order.
+  const auto job = std::lower_bound(jobs_.begin(), jobs_.end(), id,
+                                    [](const StoredJob& kept, unsigned wanted) {
+                                      return kept.id < wanted;
+                                    });
+  return job != jobs_.end() && job->id == id ? &*job : nullptr;
 }
 
 void LabelStore::begin_job(unsigned id, TimePoint time, std::string source) {
@@ -57,7 +66,7 @@ void LabelStore::add_label(StoredLabel label) {
     job->labels_printed = label.number;
     ++job->labels_kept;
   }
-  kept_bytes_ += label.png ? label.png->size() : 0;
+  kept_bytes_ += size_of(label);
   labels_.push_back(std::move(label));
   enforce_bounds_locked();
   changed_locked();
@@ -140,7 +149,7 @@ void LabelStore::clear() {
 void LabelStore::enforce_bounds_locked() {
   while (labels_.size() > limits_.max_labels) {
     const StoredLabel& oldest = labels_.front();
-    kept_bytes_ -= oldest.png ? oldest.png->size() : 0;
+    kept_bytes_ -= size_of(oldest);
     if (StoredJob* job = find_job(oldest.job)) --job->labels_kept;
     event_locked("label " + std::to_string(oldest.job) + "-" + std::to_string(oldest.number) +
                  " dropped: " + std::to_string(limits_.max_labels) +
@@ -163,7 +172,7 @@ void LabelStore::enforce_bounds_locked() {
     kept_bytes_ -= oldest.kept_bytes;
     std::size_t labels = 0;
     while (!labels_.empty() && labels_.front().job == oldest.id) {
-      kept_bytes_ -= labels_.front().png ? labels_.front().png->size() : 0;
+      kept_bytes_ -= size_of(labels_.front());
       labels_.pop_front();
       ++labels;
     }
@@ -193,9 +202,53 @@ StoreSnapshot LabelStore::snapshot(bool with_entries) const {
   return snapshot;
 }
 
-std::uint64_t LabelStore::version() const {
+JobsPage LabelStore::jobs_page(unsigned after_job, std::size_t limit) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return version_;
+  JobsPage page;
+  // Newest first: the page starts at the newest job older than after_job.
+  auto end = after_job == 0 ? jobs_.end()
+                            : std::lower_bound(jobs_.begin(), jobs_.end(), after_job,
+                                               [](const StoredJob& kept, unsigned wanted) {
+                                                 return kept.id < wanted;
+                                               });
+  while (end != jobs_.begin() && page.jobs.size() < limit) {
+    --end;
+    JobPageEntry entry{*end, {}};
+    auto label = std::lower_bound(labels_.begin(), labels_.end(), end->id,
+                                  [](const StoredLabel& kept, unsigned wanted) {
+                                    return kept.job < wanted;
+                                  });
+    for (; label != labels_.end() && label->job == end->id; ++label) {
+      entry.labels.push_back(label->number);
+    }
+    page.jobs.push_back(std::move(entry));
+  }
+  page.more = end != jobs_.begin();
+  return page;
+}
+
+LabelsPage LabelStore::labels_page(unsigned after_job, unsigned after_number,
+                                   std::size_t limit) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  LabelsPage page;
+  const auto before = [](const StoredLabel& kept, std::pair<unsigned, unsigned> wanted) {
+    return std::make_pair(kept.job, kept.number) < wanted;
+  };
+  auto end = after_job == 0 ? labels_.end()
+                            : std::lower_bound(labels_.begin(), labels_.end(),
+                                               std::make_pair(after_job, after_number), before);
+  while (end != labels_.begin() && page.labels.size() < limit) {
+    --end;
+    LabelPageEntry entry{*end, false, {}, {}};
+    if (const StoredJob* job = find_job(end->job)) {
+      entry.job_kept = true;
+      entry.time = job->time;
+      entry.source = job->source;
+    }
+    page.labels.push_back(std::move(entry));
+  }
+  page.more = end != labels_.begin();
+  return page;
 }
 
 bool LabelStore::wait_for_jobs_printed(unsigned long long count,
@@ -204,20 +257,39 @@ bool LabelStore::wait_for_jobs_printed(unsigned long long count,
   return changed_.wait_for(lock, limit, [&] { return jobs_printed_ >= count; });
 }
 
+const StoredLabel* LabelStore::find_label(unsigned job, unsigned number) const {
+  // Labels are kept in the order of their jobs and numbers.
+  const auto label = std::lower_bound(
+      labels_.begin(), labels_.end(), std::make_pair(job, number),
+      [](const StoredLabel& kept, std::pair<unsigned, unsigned> wanted) {
+        return std::make_pair(kept.job, kept.number) < wanted;
+      });
+  return label != labels_.end() && label->job == job && label->number == number ? &*label
+                                                                               : nullptr;
+}
+
 std::shared_ptr<const std::string> LabelStore::label_png(unsigned job, unsigned number) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (const StoredLabel& label : labels_) {
-    if (label.job == job && label.number == number) return label.png;
-  }
-  return nullptr;
+  const StoredLabel* label = find_label(job, number);
+  return label ? label->png : nullptr;
+}
+
+std::shared_ptr<const std::string> LabelStore::label_preview(unsigned job,
+                                                             unsigned number) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const StoredLabel* label = find_label(job, number);
+  return label ? label->preview : nullptr;
+}
+
+int LabelStore::dpi() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return printer_.dpi;
 }
 
 std::shared_ptr<const std::string> LabelStore::job_bytes(unsigned job) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (const StoredJob& stored : jobs_) {
-    if (stored.id == job) return stored.bytes;
-  }
-  return nullptr;
+  const StoredJob* stored = find_job(job);
+  return stored ? stored->bytes : nullptr;
 }
 
 }  // namespace velnor::virtual_printer

@@ -1,6 +1,6 @@
 # Writes the page's files into a C++ source as byte arrays: cmake -DOUTPUT=FILE
 # -DASSETS="DIR/a.html;DIR/b.js" -P embed_assets.cmake. index.html is served as "/" too.
-set(source "// Generated from tools/velnor-preview/web/ by embed_assets.cmake; do not edit.\n")
+set(source "// Generated from src/virtual_printer/web/ by embed_assets.cmake; do not edit.\n")
 string(APPEND source "#include \"web_assets.h\"\n\nnamespace velnor::virtual_printer {\nnamespace {\n")
 set(table "")
 set(index 0)
