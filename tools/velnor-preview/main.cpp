@@ -5,7 +5,9 @@
 #include <CLI/CLI.hpp>
 
 #include "render_mode.h"
+#ifndef VELNOR_PREVIEW_RENDER_ONLY
 #include "serve_mode.h"
+#endif
 
 int main(int argc, char** argv) {
   CLI::App app{
@@ -13,6 +15,7 @@ int main(int argc, char** argv) {
       "printer that shows every label it receives on a page"};
   velnor::tools::RenderOptions render;
   velnor::tools::add_render_options(app, render);
+#ifndef VELNOR_PREVIEW_RENDER_ONLY
   velnor::virtual_printer::ServeOptions serve;
   const velnor::virtual_printer::ServeFlags serve_flags =
       velnor::virtual_printer::add_serve_options(app, serve);
@@ -24,6 +27,9 @@ int main(int argc, char** argv) {
     }
     return velnor::virtual_printer::run_serve_mode(serve, render.dpi, render.width);
   }
+#else
+  CLI11_PARSE(app, argc, argv);
+#endif
   if (render.job.empty()) {
     std::cerr << app.help();
     return 2;
