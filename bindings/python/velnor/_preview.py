@@ -7,6 +7,8 @@ import os
 import sys
 from typing import Optional
 
+from ._dll_search import search_dll_directories
+
 _preview: Optional[ctypes.CDLL] = None
 
 
@@ -38,6 +40,7 @@ def preview_library() -> ctypes.CDLL:
     global _preview
     if _preview is not None:
         return _preview
+    search_dll_directories()
     errors = []
     for candidate in _candidates():
         try:
