@@ -37,3 +37,9 @@ foreach(name velnor::httplib CLI11::CLI11 nlohmann_json::nlohmann_json)
   set_target_properties(${name} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${velnor_deps_include})
 endforeach()
 set_target_properties(velnor::httplib PROPERTIES INTERFACE_LINK_LIBRARIES ws2_32)
+
+# Their licence texts, and the embedded font's, go with the files that carry them.
+if(VELNOR_BUILD_PREVIEW)
+  install(DIRECTORY ${VELNOR_WINDOWS_DEPS}/share/licenses/
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/licenses)
+endif()
