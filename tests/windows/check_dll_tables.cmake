@@ -1,25 +1,12 @@
 # Reads a DLL's or program's export and import tables with objdump -p: the exported names must
 # be exactly the functions the header declares, undecorated, and every imported DLL must be a
 # system DLL.
-#   -DLIBRARY=FILE -DOBJDUMP=TOOL and one of
-#   -DHEADER=velnor.h -DEXPORT_LIST=ExportList.cmake    velnor.dll
-#   -DPREVIEW_HEADER=velnor_preview.h                   velnor-preview.dll
-#   (neither)                                           a program: no exports
+#   -DLIBRARY=FILE -DOBJDUMP=TOOL, and for a DLL -DHEADER=its header
+#   -DEXPORT_LIST=ExportList.cmake (without them: a program, which exports nothing)
 set(declared "")
 if(DEFINED EXPORT_LIST)
   include(${EXPORT_LIST})
   velnor_api_names(${HEADER} declared)
-elseif(DEFINED PREVIEW_HEADER)
-  file(READ "${PREVIEW_HEADER}" text)
-  string(REGEX MATCHALL "VLNP_API[^;(]*[ \t\r\n*]vlnp_[a-z_]+\\(" declarations "${text}")
-  foreach(declaration IN LISTS declarations)
-    string(REGEX REPLACE ".*(vlnp_[a-z_]+)\\($" "\\1" name "${declaration}")
-    list(APPEND declared "${name}")
-  endforeach()
-  list(SORT declared)
-  if(NOT declared)
-    message(FATAL_ERROR "no functions found in ${PREVIEW_HEADER}")
-  endif()
 endif()
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
