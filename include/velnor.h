@@ -500,6 +500,10 @@ VLN_API int VLN_CALL VLN_PrintPCX(int x, int y, const char* path);
  * M-4200", else "VELNOR M-5300" (on Linux a built-in 203-dpi driver: fontconfig chooses the font, a
  * face that is not installed falls back to its best match, missing bold or italic styles are made
  * by emboldening or slanting, and the text is read as UTF-8 with invalid bytes taken as Latin-1).
+ * On Windows, when neither driver is installed (a label printer on a generic raw queue), the text
+ * is measured and drawn on a memory device context standing for a 203-dpi printer with the same
+ * sizes, origins and turns; with the environment variable VELNOR_TEXT_DPI=300 it stands for a
+ * 300-dpi printer, the sizes being taken as 203-dpi dots and drawn 300/203 as large.
  * Returns 0 and stores 0 after appending the deletion, download and placement of the graphic (a
  * failed placement leaves its own code in the cell, the result stays 0); VLN_E_TRUETYPE_NOT_OPEN
  * port not open (not stored); VLN_E_TRUETYPE_NO_DEVICE neither printer device can be opened
