@@ -277,6 +277,11 @@ VLN_API int VLN_CALL VLN_DrawRectangle(int x, int y, int thickness, int end_x, i
  * A raw bitmap: "GW%d,%d,%d,%d" without a line end, then width * height bytes of data unchanged, in
  * appends of at most 10240 bytes. The byte count is the product in 64 bits; zero or less appends
  * the header alone.
+ * Nothing separates the header from the data, so a bitmap whose first byte is an ASCII digit
+ * (0x30 to 0x39) cannot be read back unambiguously: a printer reads that byte as one more digit
+ * of the line count. Send such an image as a stored graphic (VLN_PcxGraphicsDownload, then
+ * VLN_DrawPcxGraphics), or change one of its first eight dots so that its first byte is no
+ * digit.
  * Returns 0; VLN_E_BIN_GRAPHICS_NOT_OPEN port not open; VLN_E_BIN_GRAPHICS_HEADER_APPEND_FAILED the
  * header append failed (stored; the image still follows, and
  * VLN_E_BIN_GRAPHICS_HEADER_APPEND_FAILED is returned when all of it was appended);

@@ -55,7 +55,10 @@ Next form_recall(Machine& machine, std::string_view args) {
   }
   machine.budget().spend(Budget::Kind::kFormRecalls, 1);
   machine.act("recall form \"" + name + "\"");
-  if (machine.form_depth() == 0) machine.prompts().order.clear();
+  if (machine.form_depth() == 0) {
+    machine.prompts().order.clear();
+    machine.prompts().any_form = true;
+  }
   const std::string body = *found;  // the form may delete itself while it runs
   machine.recall(name, body);
   return {};
@@ -78,6 +81,10 @@ Next form_list(Machine& machine, std::string_view) {
   return {};
 }
 
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
 // A field takes its place in the order of the "?" data lines once.
 void add_prompt(Machine& machine, int field) {
   std::vector<int>& order = machine.prompts().order;
@@ -98,9 +105,14 @@ Next counter(Machine& machine, std::string_view args) {
   if (!parse_int(fields[0], &number) || number < 0 || number > 9 ||
       !parse_int(fields[1], &digits) || digits < 1 || digits > 40 || fields[2].size() != 1 ||
       std::string_view("LCRN").find(fields[2][0]) == std::string_view::npos ||
-      !parse_int(fields[3], &step)) {
+      (!parse_int(fields[3], &step) && !is_blank(fields[3]))) {
     machine.report("C: expected number 0-9,digits 1-40,L/C/R/N,step: " + shown(args));
     return {};
+  }
+  if (is_blank(fields[3])) {
+    // The library lets an empty step through.
+    machine.report(
+        format("C: counter C%lld has an empty step: it keeps its value (step 0)", number));
   }
   Counter& counter = machine.store().counter(number);
   counter.defined = true;
@@ -141,6 +153,17 @@ Next prompt_values(Machine& machine, std::string_view args) {
   Machine::Prompts& prompts = machine.prompts();
   prompts.expected = prompts.order.size();
   prompts.read = 0;
+  if (!prompts.any_form && prompts.expected > 0) {
+    std::string fields;
+    for (const int field : prompts.order) {
+      fields += (fields.empty() ? "" : ", ") +
+                (field >= 100 ? format("C%lld", field - 100) : format("V%02lld", field));
+    }
+    machine.report(format("?: no form recalled: a printer takes the next %lld lines as the values "
+                          "of every counter and variable defined so far: ",
+                          static_cast<long long>(prompts.expected)) +
+                   fields);
+  }
   machine.act(format("%lld data lines follow", static_cast<long long>(prompts.expected)));
   return {};
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "preview/bitmap.h"
@@ -21,7 +22,14 @@ struct Counter {
   int step = 0;
   std::string value;
   bool has_value = false;
+
+  // One label printed: a number moves by its step, within its digits as an odometer wraps.
+  void advance();
 };
+
+// The digits a counter's value counts from: its leading spaces skipped, up to the first other
+// byte; empty when the value is not a number.
+std::string_view counted_digits(const std::string& value);
 
 struct Variable {
   bool defined = false;

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -63,6 +64,17 @@ int run_render(const RenderOptions& options) {
   }
   int status = 0;
   const auto& labels = printer.labels();
+  // Numbered names beside a device or a pipe ("/dev/null-1") would be files nobody asked for.
+  std::error_code error;
+  const auto kind = std::filesystem::status(options.output, error).type();
+  if (labels.size() > 1 && kind != std::filesystem::file_type::not_found &&
+      kind != std::filesystem::file_type::regular) {
+    std::cerr << "velnor-preview: the job prints " << labels.size() << " labels and "
+              << options.output
+              << " is not a regular file: give -o a file name (label.png writes label-1.png, "
+                 "label-2.png, ...)\n";
+    return 2;
+  }
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const std::string path = label_path(options.output, i, labels.size());
     std::vector<std::uint8_t> png;
