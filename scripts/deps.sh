@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core
+  # a face with no bold or italic file, for the text device's synthetic bold and slant
+  fonts-noto-mono
   libcups2-dev cups cups-client
   netpbm libzxing-dev
   # the preview renderer, the virtual printer and its browser test, the fuzz targets
