@@ -273,6 +273,22 @@ TEST_F(BoundsTest, HugeLabelHasAScaledPreviewBesideItsFullPicture) {
   EXPECT_FALSE(black(500, 375));
 }
 
+// The renderer's bounds on one job are set as in render mode; the next job prints whole.
+TEST_F(BoundsTest, JobBoundsStopTheirJobAndTheNextPrints) {
+  PrinterProcess printer({"--max-job-labels", "2"});
+  ASSERT_TRUE(printer.running());
+  ASSERT_TRUE(send_job(printer.tcp_port(), "N\r\nq100\r\nQ40,0\r\nLO0,0,10,10\r\nW5\r\n"));
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  ASSERT_TRUE(printer.wait_for_jobs(2));
+  const json jobs = printer.get_json("/api/jobs");
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[1]["labels"], json({"1-1", "1-2"}));
+  ASSERT_EQ(jobs[1]["diagnostics"].size(), 1u);
+  EXPECT_NE(jobs[1]["diagnostics"][0]["message"].get<std::string>().find("2"), std::string::npos);
+  EXPECT_EQ(jobs[0]["labels"], json({"2-1"}));
+  EXPECT_TRUE(jobs[0]["diagnostics"].empty());
+}
+
 // A stop ends within moments whatever the clients do, and keeps every job accepted.
 TEST_F(BoundsTest, StopEndsPromptlyAndKeepsTheJobsNotPrinted) {
   const std::string out = dir_.file("out");
