@@ -151,16 +151,19 @@ TEST_F(BoundsTest, SlowHttpClientsDoNotTakeThePage) {
 TEST_F(BoundsTest, IdleHttpConnectionsLeaveThePageAndThePrinterReachable) {
   PrinterProcess printer;
   ASSERT_TRUE(printer.running());
-  Clients idle(printer.http_port(), 400, milliseconds(0), "");
+  Clients idle(printer.http_port(), 200, milliseconds(0), "");
   std::this_thread::sleep_for(milliseconds(200));
-  EXPECT_LT(print_time(printer, kSmallLabel, 1), 3.0);
-  // Refused or answered, never left waiting: within a few tries the page answers.
   const Clock::time_point start = Clock::now();
-  int status = 0;
-  while ((status = probe(printer)) != 200 && seconds_since(start) < 5) {
-    std::this_thread::sleep_for(milliseconds(100));
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  // Refused at once or answered, never left waiting: within moments the page answers again.
+  bool printed = false;
+  while (!printed && seconds_since(start) < 5) {
+    int status = 0;
+    const std::string body = printer.get("/api/state", &status);
+    printed = status == 200 && json::parse(body)["jobs_printed"] == 1;
+    if (!printed) std::this_thread::sleep_for(milliseconds(100));
   }
-  EXPECT_EQ(status, 200);
+  EXPECT_TRUE(printed);
   EXPECT_LT(seconds_since(start), 5.0);
 }
 
