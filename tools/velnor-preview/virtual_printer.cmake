@@ -1,10 +1,5 @@
 # The virtual printer behind velnor-preview --listen: raw TCP in, a page and a JSON API out.
 # A static library, so the tests and the benchmark drive the same code as the program.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(VELNOR_HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
-find_package(nlohmann_json 3 REQUIRED)
-find_package(CLI11 REQUIRED)
-find_package(Threads REQUIRED)
 
 set(velnor_web_dir ${CMAKE_CURRENT_LIST_DIR}/web)
 set(velnor_web_assets ${velnor_web_dir}/index.html ${velnor_web_dir}/app.js
@@ -30,5 +25,5 @@ add_library(velnor_virtual_printer STATIC
 target_include_directories(velnor_virtual_printer PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(velnor_virtual_printer
   PUBLIC velnor_preview_static nlohmann_json::nlohmann_json CLI11::CLI11 Threads::Threads
-  PRIVATE PkgConfig::VELNOR_HTTPLIB)
+  PRIVATE velnor::httplib)
 velnor_warnings(velnor_virtual_printer)
