@@ -5,13 +5,13 @@
 # runs its suites under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh test
 jobs=$(nproc)
 
-scripts/build.sh build/plain -DVELNOR_BUILD_BENCH=ON
+scripts/build.sh build/plain -DVELNOR_BUILD_TESTS=ON -DVELNOR_BUILD_BENCH=ON
 (cd build/plain && ctest --output-on-failure --parallel "$jobs")
 
-scripts/build.sh build/sanitize -DVELNOR_SANITIZE=ON
+scripts/build.sh build/sanitize -DVELNOR_BUILD_TESTS=ON -DVELNOR_SANITIZE=ON
 (cd build/sanitize &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure --parallel "$jobs")
