@@ -19,7 +19,7 @@ test_packages=(
   # the virtual printer's browser test, the fuzz targets
   chromium clang libclang-rt-14-dev
   # the bindings' tests
-  python3 python3-pytest python3-pil python3-setuptools python3-wheel python3-venv mono-mcs mono-runtime
+  python3 python3-pytest python3-pil python3-venv flit mono-mcs mono-runtime
   # the Debian packages and Windows archives, and their checks
   debhelper dpkg-dev fakeroot lintian file zip unzip
 )
