@@ -28,3 +28,7 @@ cmake --build build/fuzz --parallel --target velnor_fuzz_targets
 # The Windows DLL for x64 and x86, its unit suite and the spooler end to end, under wine.
 scripts/deps.sh windows
 bash tests/windows/run-wine-suite.sh
+
+# What users install: the Debian packages and the Windows archives, built by scripts/package.sh
+# and tried as a user would (last, so that no suite ever sees an installed copy).
+bash tests/install/run-package-tests.sh
