@@ -57,7 +57,12 @@ build_windows() {
     tree=$root/build/windows-$arch
     name=velnor-$version-win$bits
     stage=$out/$name
-    scripts/build.sh "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-$arch.cmake >/dev/null
+    # A tree the Windows suites configured already is built as it is.
+    if [[ -f $tree/CMakeCache.txt ]]; then
+      cmake --build "$tree" --parallel >/dev/null
+    else
+      scripts/build.sh "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-$arch.cmake >/dev/null
+    fi
     rm -rf "$stage" "$out/$name.zip"
     cmake --install "$tree" --prefix "$stage" --strip >/dev/null
     mkdir -p "$stage/bindings/python" "$stage/bindings/dotnet" "$stage/bindings/vb6" \
