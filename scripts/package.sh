@@ -69,7 +69,8 @@ build_windows() {
       "$stage/docs" "$stage/licenses"
     cp -r bindings/python/velnor bindings/python/pyproject.toml bindings/python/README.md \
       "$stage/bindings/python/"
-    cp bindings/dotnet/Velnor.cs bindings/dotnet/App.config "$stage/bindings/dotnet/"
+    cp bindings/dotnet/Velnor.cs bindings/dotnet/LabelPrinter.cs bindings/dotnet/App.config \
+      "$stage/bindings/dotnet/"
     cp bindings/vb6/velnor.bas "$stage/bindings/vb6/"
     cp docs/reference.md "$stage/docs/"
     licenses "$stage"

@@ -4,7 +4,7 @@
 
 #include "platform/failure_reason.h"
 #include "port/failure_log.h"
-#include "port/transport_codes.h"
+#include "velnor_codes.h"
 
 namespace velnor::port {
 
@@ -36,7 +36,7 @@ int append() {
   platform::note_failure_reason("%s%sspool file took %u of %u bytes", reason,
                                 reason[0] != '\0' ? "; " : "", static_cast<unsigned>(written),
                                 static_cast<unsigned>(port.pending));
-  return kSpoolWriteShort;
+  return VLN_E_SPOOL_WRITE_SHORT;
 }
 
 void close_spool_file() {

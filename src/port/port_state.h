@@ -42,7 +42,8 @@ bool not_open();
 void store(int code, const char* function = __builtin_FUNCTION());
 
 // Writes the first `pending` bytes of the work buffer to the spool file in one write.
-// 0 when the file took them all (or pending is 0), -2898 otherwise. Stores nothing.
+// 0 when the file took them all (or pending is 0), VLN_E_SPOOL_WRITE_SHORT otherwise. Stores
+// nothing.
 int append();
 
 // Closes the spool file if one is open; the handle then names no file.

@@ -11,8 +11,8 @@
 #include "port/paths.h"
 #include "port/port_state.h"
 #include "port/spool_lock.h"
-#include "port/transport_codes.h"
 #include "velnor.h"
+#include "velnor_codes.h"
 
 namespace velnor::port {
 namespace {
@@ -58,8 +58,8 @@ template <typename Send>
 int submit(Send send) {
   PortState& port = state();
   platform::Spooler& spooler = platform::platform().spooler;
-  if (port.printer_handle == 0) return kNoPrinterOpen;
-  if (spooler.start_doc(port.printer_handle, kDocument) == 0) return kStartDocRefused;
+  if (port.printer_handle == 0) return VLN_E_NO_PRINTER_OPEN;
+  if (spooler.start_doc(port.printer_handle, kDocument) == 0) return VLN_E_START_DOC_REFUSED;
   spooler.start_page(port.printer_handle);
   if (const int failed = send(spooler, port.printer_handle)) {
     // A refused document is dropped rather than left open on the printer.
@@ -67,7 +67,7 @@ int submit(Send send) {
     return failed;
   }
   spooler.end_page(port.printer_handle);
-  return spooler.end_doc(port.printer_handle) ? 0 : kEndDocRefused;
+  return spooler.end_doc(port.printer_handle) ? 0 : VLN_E_END_DOC_REFUSED;
 }
 
 bool write_block(platform::Spooler& spooler, platform::PrinterHandle printer, const char* bytes,
@@ -78,8 +78,8 @@ bool write_block(platform::Spooler& spooler, platform::PrinterHandle printer, co
 
 int spool_not_created() {
   unlock_spool_directory();
-  store(kSpoolNotCreated, "VLN_ClearBuffer");
-  return kSpoolNotCreated;
+  store(VLN_E_SPOOL_NOT_CREATED, "VLN_ClearBuffer");
+  return VLN_E_SPOOL_NOT_CREATED;
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ using namespace velnor::port;
 extern "C" {
 
 VLN_API int VLN_CALL VLN_ClearBuffer(void) {
-  if (!begin_command()) return report(kClearBufferNotOpen);
+  if (!begin_command()) return report(VLN_E_CLEAR_BUFFER_NOT_OPEN);
   PortState& port = state();
   // A spool file still open from an earlier label is closed, not leaked.
   close_spool_file();
@@ -111,8 +111,8 @@ VLN_API int VLN_CALL VLN_ClearBuffer(void) {
   std::memcpy(port.work, "N\r\n", 4);
   port.pending = 3;
   if (append() < 0) {
-    store(kFirstCommandFailed);
-    return kFirstCommandFailed;
+    store(VLN_E_FIRST_COMMAND_FAILED);
+    return VLN_E_FIRST_COMMAND_FAILED;
   }
   return 0;
 }
@@ -132,22 +132,22 @@ VLN_API int VLN_CALL VLN_WritePrinter(void) {
   const bool repeat = !holds_spool_lock(directory);
   SpoolLockScope reread;
   if (repeat && port.spool_path[0] != '\0' && !reread.take(directory)) {
-    store(kSpoolUnreadable);
-    return kSpoolUnreadable;
+    store(VLN_E_SPOOL_UNREADABLE);
+    return VLN_E_SPOOL_UNREADABLE;
   }
   const velnor::platform::FileHandle file =
       os.files.open(port.spool_path, velnor::platform::OpenMode::kReadShared);
   if (file == velnor::platform::kInvalidFile) {
     unlock_spool_directory();
-    store(kSpoolUnreadable);
-    return kSpoolUnreadable;
+    store(VLN_E_SPOOL_UNREADABLE);
+    return VLN_E_SPOOL_UNREADABLE;
   }
   const std::int64_t length = os.files.length(file);
   if (length < 0 || static_cast<std::uint64_t>(length) > UINT32_MAX) {
     os.files.close(file);
     unlock_spool_directory();
-    store(kSpoolUnreadable);
-    return kSpoolUnreadable;
+    store(VLN_E_SPOOL_UNREADABLE);
+    return VLN_E_SPOOL_UNREADABLE;
   }
   const auto size = static_cast<std::uint32_t>(length);
   const std::uint32_t block = size < kSubmitBlock ? size : kSubmitBlock;
@@ -157,7 +157,7 @@ VLN_API int VLN_CALL VLN_WritePrinter(void) {
     // Closed before ClosePort so that its delete can take the file.
     os.files.close(file);
     ClosePort();
-    return report(kNoJobMemory);
+    return report(VLN_E_NO_JOB_MEMORY);
   }
   std::memset(buffer, 0, block);
   // The whole file is read before anything is submitted, as a label that cannot be read back
@@ -175,17 +175,18 @@ VLN_API int VLN_CALL VLN_WritePrinter(void) {
     if (whole) velnor::platform::note_failure_reason("the spool file holds another label now");
     os.memory.release(buffer);
     unlock_spool_directory();
-    store(kSpoolUnreadable);
-    return kSpoolUnreadable;
+    store(VLN_E_SPOOL_UNREADABLE);
+    return VLN_E_SPOOL_UNREADABLE;
   }
   port.submitted = true;
   port.submitted_digest = label;
   const int result =
       submit([&](velnor::platform::Spooler& spooler, velnor::platform::PrinterHandle printer) {
-        if (size == block) return write_block(spooler, printer, buffer, size) ? 0 : kWriteRefused;
+        if (size == block)
+          return write_block(spooler, printer, buffer, size) ? 0 : VLN_E_WRITE_REFUSED;
         const velnor::platform::FileHandle again =
             os.files.open(port.spool_path, velnor::platform::OpenMode::kReadShared);
-        if (again == velnor::platform::kInvalidFile) return kSpoolUnreadable;
+        if (again == velnor::platform::kInvalidFile) return VLN_E_SPOOL_UNREADABLE;
         bool refused = false;
         Digest sent;
         const bool read = read_blocks(os.files, again, buffer, block, size,
@@ -195,13 +196,13 @@ VLN_API int VLN_CALL VLN_WritePrinter(void) {
                                         return !refused;
                                       });
         os.files.close(again);
-        if (refused) return kWriteRefused;
+        if (refused) return VLN_E_WRITE_REFUSED;
         // Changed from outside between the two readings: the document is dropped.
-        return read && sent.value() == label ? 0 : kSpoolUnreadable;
+        return read && sent.value() == label ? 0 : VLN_E_SPOOL_UNREADABLE;
       });
   os.memory.release(buffer);
   unlock_spool_directory();
-  if (result == kSpoolUnreadable) store(kSpoolUnreadable);
+  if (result == VLN_E_SPOOL_UNREADABLE) store(VLN_E_SPOOL_UNREADABLE);
   return report(result);
 }
 

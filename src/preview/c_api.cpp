@@ -184,7 +184,7 @@ VLNP_API int vlnp_clear_output(VlnpPrinter* printer) {
 }
 
 VLNP_API size_t vlnp_graphic_count(const VlnpPrinter* printer) {
-  return printer == nullptr ? 0 : printer->printer.graphic_names().size();
+  return printer == nullptr ? 0 : printer->printer.graphic_count();
 }
 
 VLNP_API const char* vlnp_graphic_name(const VlnpPrinter* printer, size_t index) {
@@ -199,7 +199,7 @@ VLNP_API const char* vlnp_graphic_name(const VlnpPrinter* printer, size_t index)
 }
 
 VLNP_API size_t vlnp_form_count(const VlnpPrinter* printer) {
-  return printer == nullptr ? 0 : printer->printer.form_names().size();
+  return printer == nullptr ? 0 : printer->printer.form_count();
 }
 
 VLNP_API const char* vlnp_form_name(const VlnpPrinter* printer, size_t index) {

@@ -5,6 +5,6 @@ find_path(VELNOR_ZINT_INCLUDE_DIR zint.h REQUIRED)
 find_library(VELNOR_ZINT_LIBRARY zint REQUIRED)
 add_library(velnor_preview_symbols STATIC ${CMAKE_CURRENT_LIST_DIR}/symbols.cpp)
 target_include_directories(velnor_preview_symbols
-  PUBLIC ${CMAKE_CURRENT_LIST_DIR}/.. PRIVATE ${VELNOR_ZINT_INCLUDE_DIR})
+  PRIVATE ${CMAKE_CURRENT_LIST_DIR}/.. ${VELNOR_ZINT_INCLUDE_DIR})
 target_link_libraries(velnor_preview_symbols PRIVATE ${VELNOR_ZINT_LIBRARY})
 velnor_warnings(velnor_preview_symbols)

@@ -27,7 +27,7 @@ cp "$here/installed_packages_check.sh" "$share/"
 /usr/bin/python3 "$here/readme_examples.py" "$source/README.md" "$share/examples" \
   label.c label-c.sh label.py label-py.sh label.cs label-cs.sh
 mkdir -p "$share/examples/bindings/dotnet"
-cp "$source/bindings/dotnet/Velnor.cs" "$source/bindings/dotnet/App.config" \
+cp "$source"/bindings/dotnet/{Velnor.cs,LabelPrinter.cs,App.config} \
   "$share/examples/bindings/dotnet/"
 # The label all three print, and its picture as the build tree draws it.
 printf 'N\r\nq812\r\nQ400,24\r\nT30,30,0,3,1,1,N,"SHIP TO: J. Smith"\r\nB30,80,0,1,2,4,100,B,"SHP0042"\r\nW1,1\r\n' \

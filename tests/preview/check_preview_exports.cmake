@@ -1,12 +1,6 @@
 # The shared preview library exports exactly the functions velnor_preview.h declares.
-file(READ "${HEADER}" text)
-string(REGEX MATCHALL "VLNP_API[^;(]*[ \t\r\n*]vlnp_[a-z_]+\\(" declarations "${text}")
-set(declared "")
-foreach(declaration IN LISTS declarations)
-  string(REGEX REPLACE ".*(vlnp_[a-z_]+)\\($" "\\1" name "${declaration}")
-  list(APPEND declared "${name}")
-endforeach()
-list(SORT declared)
+include(${EXPORT_LIST})
+velnor_api_names(${HEADER} declared)
 execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE nm_output
                 RESULT_VARIABLE nm_result)
 if(NOT nm_result EQUAL 0)

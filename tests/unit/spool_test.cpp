@@ -81,13 +81,13 @@ TEST_F(SpoolTest, SubmittedFileStaysAndCanBeSubmittedAgain) {
 
 TEST_F(SpoolTest, WritePrinterBeforeAnySpoolFileIsUnreadable) {
   ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
-  EXPECT_EQ(VLN_WritePrinter(), -2897);
-  EXPECT_EQ(GetErrState(), -2897);
+  EXPECT_EQ(VLN_WritePrinter(), VLN_E_SPOOL_UNREADABLE);
+  EXPECT_EQ(GetErrState(), VLN_E_SPOOL_UNREADABLE);
   EXPECT_TRUE(submitted_documents().empty());
 }
 
 TEST_F(SpoolTest, ClearBufferOnClosedPortCreatesNothing) {
-  EXPECT_EQ(VLN_ClearBuffer(), -3201);
+  EXPECT_EQ(VLN_ClearBuffer(), VLN_E_CLEAR_BUFFER_NOT_OPEN);
   EXPECT_FALSE(file_exists(spool_path()));
   EXPECT_EQ(GetErrState(), 0);
 }
@@ -100,9 +100,9 @@ TEST_F(SpoolTest, SpoolerRefusalsAreReturnedNotStored) {
     std::size_t documents;
   };
   const Row rows[] = {
-      {Call::kStartDoc, -2896, Document::State::kEnded, 0},
-      {Call::kWritePrinter, -2895, Document::State::kAborted, 1},
-      {Call::kEndDoc, -2894, Document::State::kEnded, 1},
+      {Call::kStartDoc, VLN_E_START_DOC_REFUSED, Document::State::kEnded, 0},
+      {Call::kWritePrinter, VLN_E_WRITE_REFUSED, Document::State::kAborted, 1},
+      {Call::kEndDoc, VLN_E_END_DOC_REFUSED, Document::State::kEnded, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(call_name(row.call));
@@ -128,8 +128,8 @@ TEST_F(SpoolTest, NoMemoryForTheJobClosesThePort) {
   three_commands();
   fake_.faults().only({Call::kAllocate});
   fake_.faults().fail_next();
-  EXPECT_EQ(VLN_WritePrinter(), -2891);
-  EXPECT_EQ(GetErrState(), -1);
+  EXPECT_EQ(VLN_WritePrinter(), VLN_E_NO_JOB_MEMORY);
+  EXPECT_EQ(GetErrState(), VLN_E_PORT_CLOSED);
   EXPECT_TRUE(port::not_open());
   EXPECT_FALSE(file_exists(spool_path()));
   EXPECT_TRUE(submitted_documents().empty());
@@ -141,8 +141,8 @@ TEST_F(SpoolTest, ShortReadBackSubmitsNothing) {
   three_commands();
   fake_.faults().only({Call::kRead});
   fake_.faults().fail_next();
-  EXPECT_EQ(VLN_WritePrinter(), -2897);
-  EXPECT_EQ(GetErrState(), -2897);
+  EXPECT_EQ(VLN_WritePrinter(), VLN_E_SPOOL_UNREADABLE);
+  EXPECT_EQ(GetErrState(), VLN_E_SPOOL_UNREADABLE);
   EXPECT_TRUE(submitted_documents().empty());
 }
 
@@ -150,8 +150,8 @@ TEST_F(SpoolTest, SpoolFileThatCannotBeCreated) {
   ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
   fake_.faults().only({Call::kCreate});
   fake_.faults().fail_next();
-  EXPECT_EQ(VLN_ClearBuffer(), -2899);
-  EXPECT_EQ(GetErrState(), -2899);
+  EXPECT_EQ(VLN_ClearBuffer(), VLN_E_SPOOL_NOT_CREATED);
+  EXPECT_EQ(GetErrState(), VLN_E_SPOOL_NOT_CREATED);
   EXPECT_EQ(port::state().spool_file, platform::kInvalidFile);
   fake_.faults().clear();
   EXPECT_EQ(sample_command("A\r\n"), kAppendFailed);
@@ -161,8 +161,8 @@ TEST_F(SpoolTest, FirstCommandThatCannotBeWritten) {
   ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
   fake_.faults().only({Call::kWrite});
   fake_.faults().fail_next();
-  EXPECT_EQ(VLN_ClearBuffer(), -3047);
-  EXPECT_EQ(GetErrState(), -3047);
+  EXPECT_EQ(VLN_ClearBuffer(), VLN_E_FIRST_COMMAND_FAILED);
+  EXPECT_EQ(GetErrState(), VLN_E_FIRST_COMMAND_FAILED);
   fake_.faults().clear();
   // The file stays open; an empty spool file is still submitted, with a count of 0.
   EXPECT_EQ(sample_command("A\r\n"), 0);
@@ -170,7 +170,7 @@ TEST_F(SpoolTest, FirstCommandThatCannotBeWritten) {
   ASSERT_EQ(VLN_ClearBuffer(), 0);
   fake_.faults().only({Call::kWrite});
   fake_.faults().fail_next();
-  ASSERT_EQ(VLN_ClearBuffer(), -3047);
+  ASSERT_EQ(VLN_ClearBuffer(), VLN_E_FIRST_COMMAND_FAILED);
   fake_.faults().clear();
   EXPECT_EQ(VLN_WritePrinter(), 0);
   ASSERT_EQ(submitted_documents().size(), 1u);
@@ -193,8 +193,8 @@ TEST_F(SpoolTest, CurrentDirectoryLengthLimit) {
   for (std::size_t extra : {1u, 300u}) {
     SCOPED_TRACE(extra);
     fake_.files().set_current_directory(longest + std::string(extra, 'e'));
-    EXPECT_EQ(VLN_ClearBuffer(), -2899);
-    EXPECT_EQ(GetErrState(), -2899);
+    EXPECT_EQ(VLN_ClearBuffer(), VLN_E_SPOOL_NOT_CREATED);
+    EXPECT_EQ(GetErrState(), VLN_E_SPOOL_NOT_CREATED);
     EXPECT_EQ(port::state().spool_path[0], 0);
     EXPECT_EQ(port::state().spool_file, platform::kInvalidFile);
   }
@@ -246,7 +246,7 @@ TEST_F(SpoolTest, LargeLabelIsSubmittedInBlocks) {
       ClosePort();
       break;
     }
-    EXPECT_THAT(result, ::testing::AnyOf(-2895, -2897));
+    EXPECT_THAT(result, ::testing::AnyOf(VLN_E_WRITE_REFUSED, VLN_E_SPOOL_UNREADABLE));
     if (submitted_documents().size() > before) {
       EXPECT_EQ(submitted_documents().back().state, Document::State::kAborted);
     }
@@ -260,13 +260,17 @@ TEST_F(SpoolTest, FaultSweepOverOneLabel) {
     fake_.faults().clear_log();
     fake_.faults().fail_nth(n);
     const int opened = OpenPort(FakeSpooler::kPrinterName);
-    EXPECT_THAT(opened, ::testing::AnyOf(0, -1019, -1021, -2992));
+    EXPECT_THAT(opened, ::testing::AnyOf(0, VLN_E_NO_WORK_BUFFER, VLN_E_NO_SECOND_BUFFER,
+                                         VLN_E_PRINTER_OPEN_FAILED));
     const int cleared = VLN_ClearBuffer();
-    EXPECT_THAT(cleared, ::testing::AnyOf(0, -3201, -2899, -3047));
+    EXPECT_THAT(cleared, ::testing::AnyOf(0, VLN_E_CLEAR_BUFFER_NOT_OPEN, VLN_E_SPOOL_NOT_CREATED,
+                                          VLN_E_FIRST_COMMAND_FAILED));
     const int command = sample_command("A\r\n");
     EXPECT_THAT(command, ::testing::AnyOf(0, -3299, kAppendFailed));
     const int submitted = VLN_WritePrinter();
-    EXPECT_THAT(submitted, ::testing::AnyOf(0, -2891, -2893, -2894, -2895, -2896, -2897));
+    EXPECT_THAT(submitted, ::testing::AnyOf(0, VLN_E_NO_JOB_MEMORY, VLN_E_NO_PRINTER_OPEN,
+                                            VLN_E_END_DOC_REFUSED, VLN_E_WRITE_REFUSED,
+                                            VLN_E_START_DOC_REFUSED, VLN_E_SPOOL_UNREADABLE));
     if (opened == 0 && cleared == 0 && command == 0 && submitted == 0 &&
         !submitted_documents().empty()) {
       EXPECT_EQ(submitted_documents().back().bytes.substr(0, 3), "N\r\n");

@@ -24,7 +24,7 @@ from ._preview import PreviewUnavailable
 
 __all__ = ["Error", "Label", "Printer", "PreviewUnavailable", "code_name", "code_message",
            "library"]
-__version__ = "2.0.0.1"
+__version__ = _api.VERSION
 
 _RESULTS = {name: result for name, result, _ in _api.FUNCTIONS}
 _SPOOL_FILE = "velnortemp.prn"

@@ -1,5 +1,6 @@
-
-// ---- Hand-written part (api/dotnet/LabelPrinter.cs), appended by the generator ----------------
+// VelnorException and the checked LabelPrinter over the generated declarations of Velnor.cs,
+// which a project compiles together with this file.
+using System;
 
 namespace Velnor
 {
