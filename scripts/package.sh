@@ -5,7 +5,8 @@
 #   velnor-VERSION-win64.zip and velnor-VERSION-win32.zip (the Windows DLL, its import files,
 #   headers, bindings, reference and licence texts; the preview where the Windows build has it).
 #   scripts/package.sh [deb|windows]...     (default: both)
-# The version is CMakeLists.txt's.
+# The version is CMakeLists.txt's. VELNOR_JOBS bounds the parallel build jobs (default: every
+# core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -13,7 +14,7 @@ kinds=("$@")
 ((${#kinds[@]})) || kinds=(deb windows)
 out=$root/build/packages
 version=$(cmake -P packaging/project-version.cmake)
-jobs=$(nproc)
+jobs=${VELNOR_JOBS:-$(nproc)}
 mkdir -p "$out"
 
 build_debs() {
@@ -59,7 +60,7 @@ build_windows() {
     stage=$out/$name
     # A tree the Windows suites configured already is built as it is.
     if [[ -f $tree/CMakeCache.txt ]]; then
-      cmake --build "$tree" --parallel >/dev/null
+      cmake --build "$tree" --parallel "$jobs" >/dev/null
     else
       scripts/build.sh "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-$arch.cmake >/dev/null
     fi
@@ -82,18 +83,19 @@ build_windows() {
 }
 
 # The project's licence, and those of what the Windows build links in: the C and C++ runtimes
-# always; FreeType, libpng, zlib and zint where the preview is built.
+# always; where the preview is built, FreeType, libpng, zlib, zint and the embedded DejaVu face,
+# and for velnor-preview.exe also cpp-httplib, CLI11 and nlohmann-json.
 licenses() {
-  local stage=$1 doc
+  local stage=$1 doc docs=(gcc-mingw-w64-base:gcc-runtime mingw-w64-common:mingw-w64-runtime)
+  compgen -G "$stage/bin/*preview*.dll" >/dev/null &&
+    docs+=(libfreetype6:freetype libpng16-16:libpng zlib1g:zlib libzint2.11:zint
+           fonts-dejavu-core:dejavu-fonts)
+  [[ -f $stage/bin/velnor-preview.exe ]] &&
+    docs+=(libcpp-httplib0.11:cpp-httplib libcli11-dev:cli11 nlohmann-json3-dev:nlohmann-json)
   cp packaging/debian/copyright "$stage/licenses/velnor.txt"
-  for doc in gcc-mingw-w64-base:gcc-runtime mingw-w64-common:mingw-w64-runtime; do
+  for doc in "${docs[@]}"; do
     cp "/usr/share/doc/${doc%%:*}/copyright" "$stage/licenses/${doc#*:}.txt"
   done
-  if compgen -G "$stage/bin/*preview*" >/dev/null; then
-    for doc in libfreetype6:freetype libpng16-16:libpng zlib1g:zlib libzint2.11:zint; do
-      cp "/usr/share/doc/${doc%%:*}/copyright" "$stage/licenses/${doc#*:}.txt"
-    done
-  fi
 }
 
 for kind in "${kinds[@]}"; do
