@@ -2,8 +2,9 @@
 # Installs the Debian packages a build needs, only those that are missing.
 #   scripts/deps.sh            what printing and previewing need: the library, the sample
 #                              program and velnor-preview (the main job)
-#   scripts/deps.sh test       also the test suites, benchmarks, fuzz targets, bindings' tests
-#                              and the packaging tools (the test command)
+#   scripts/deps.sh package    also the packaging tools (scripts/package.sh)
+#   scripts/deps.sh test       also the test suites, benchmarks, fuzz targets and bindings'
+#                              tests, and the packaging tools (the test command)
 #   scripts/deps.sh windows    also the cross compilers and wine for the Windows DLL
 set -euo pipefail
 
@@ -20,17 +21,18 @@ test_packages=(
   chromium clang libclang-rt-14-dev
   # the bindings' tests
   python3 python3-pytest python3-pil python3-venv flit mono-mcs mono-runtime
-  # the Debian packages and Windows archives, and their checks
-  debhelper dpkg-dev fakeroot lintian file zip unzip
 )
+# the Debian packages and Windows archives, and their checks
+package_packages=(debhelper dpkg-dev fakeroot lintian file zip unzip)
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 refresh=0
 case "${1:-}" in
   "") ;;
-  test) packages+=("${test_packages[@]}") ;;
+  package) packages+=("${package_packages[@]}") ;;
+  test) packages+=("${test_packages[@]}" "${package_packages[@]}") ;;
   windows)
-    packages+=("${test_packages[@]}")
+    packages+=("${test_packages[@]}" "${package_packages[@]}")
     packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-x86-64-dev
                mingw-w64-i686-dev googletest wine wine64 python3)
     # 32-bit wine, and the 32-bit libcups through which it lists the CUPS queues as printers.
@@ -40,7 +42,7 @@ case "${1:-}" in
       refresh=1
     fi
     ;;
-  *) echo "usage: $0 [test|windows]" >&2; exit 2 ;;
+  *) echo "usage: $0 [package|test|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

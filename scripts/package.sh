@@ -16,6 +16,7 @@ out=$root/build/packages
 version=$(cmake -P packaging/project-version.cmake)
 jobs=${VELNOR_JOBS:-$(nproc)}
 mkdir -p "$out"
+scripts/deps.sh package
 
 build_debs() {
   local stage=$out/debian-build
