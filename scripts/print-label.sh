@@ -17,7 +17,7 @@ if [[ -z "$build" ]]; then
   [[ -f "$build/CMakeCache.txt" ]] || options=(-DVELNOR_BUILD_TESTS=OFF)
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELNOR_WERROR=ON \
     "${options[@]}" >/dev/null
-  cmake --build "$build" --parallel --target print_label velnor-preview >/dev/null
+  cmake --build "$build" --target print_label velnor-preview >/dev/null
 fi
 printer=${1:-file:label.prn}
 if [[ "$printer" == file:* ]]; then
