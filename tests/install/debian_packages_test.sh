@@ -6,15 +6,19 @@
 # must leave nothing of the packages behind.
 #   debian_packages_test.sh PACKAGES_DIR SOURCE_DIR VELNOR_PREVIEW
 # VELNOR_PREVIEW is the build tree's program, which draws the label the installed one must draw.
-# Exit status 77 (skipped) when not root or the kernel has no overlay mounts.
+# Exit status 77 (skipped) when not root or no overlay can be mounted here.
 set -euo pipefail
 packages=$(realpath "$1")
 source=$(realpath "$2")
 preview=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 [[ $(id -u) -eq 0 ]] || { echo "not root, cannot make a throwaway root: skipped"; exit 77; }
-grep -qw overlay /proc/filesystems || modprobe overlay 2>/dev/null ||
-  { echo "no overlay file system: skipped"; exit 77; }
+probe=$(mktemp -d)
+mkdir "$probe"/{lower,upper,scratch,merged}
+unshare --mount --propagation private mount -t overlay overlay \
+  -o "lowerdir=$probe/lower,upperdir=$probe/upper,workdir=$probe/scratch" "$probe/merged" \
+  2>/dev/null || { rm -rf "$probe"; echo "no overlay mounts here: skipped"; exit 77; }
+rm -rf "$probe"
 debs=("$packages"/{libvelnor2,libvelnor-dev,velnor-preview,python3-velnor}_*.deb)
 for deb in "${debs[@]}"; do [[ -f $deb ]] || { echo "missing $deb"; exit 1; }; done
 
