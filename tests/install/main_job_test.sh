@@ -9,7 +9,12 @@ golden=$source/tests/data/preview
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-cd "$work"
+# Under the leak checker, fontconfig's blocks kept until FcFini are fontconfig's, as in the test
+# programs.
+echo "leak:libfontconfig.so" >"$work/fontconfig.supp"
+export LSAN_OPTIONS=suppressions=$work/fontconfig.supp
+mkdir "$work/run"
+cd "$work/run"
 cat "$golden/sample_label.prn" "$golden/sample_label.prn" >label.prn
 touch label.png label-1.png label-2.png
 for run in 1 2; do
