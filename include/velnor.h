@@ -277,6 +277,11 @@ VLN_API int VLN_CALL VLN_DrawRectangle(int x, int y, int thickness, int end_x, i
  * A raw bitmap: "GW%d,%d,%d,%d" without a line end, then width * height bytes of data unchanged, in
  * appends of at most 10240 bytes. The byte count is the product in 64 bits; zero or less appends
  * the header alone.
+ * Nothing separates the header from the data, so a bitmap whose first byte is an ASCII digit
+ * (0x30 to 0x39) cannot be read back unambiguously: a printer reads that byte as one more digit
+ * of the line count. Send such an image as a stored graphic (VLN_PcxGraphicsDownload, then
+ * VLN_DrawPcxGraphics), or change one of its first eight dots so that its first byte is no
+ * digit.
  * Returns 0; VLN_E_BIN_GRAPHICS_NOT_OPEN port not open; VLN_E_BIN_GRAPHICS_HEADER_APPEND_FAILED the
  * header append failed (stored; the image still follows, and
  * VLN_E_BIN_GRAPHICS_HEADER_APPEND_FAILED is returned when all of it was appended);
@@ -495,6 +500,10 @@ VLN_API int VLN_CALL VLN_PrintPCX(int x, int y, const char* path);
  * M-4200", else "VELNOR M-5300" (on Linux a built-in 203-dpi driver: fontconfig chooses the font, a
  * face that is not installed falls back to its best match, missing bold or italic styles are made
  * by emboldening or slanting, and the text is read as UTF-8 with invalid bytes taken as Latin-1).
+ * On Windows, when neither driver is installed (a label printer on a generic raw queue), the text
+ * is measured and drawn on a memory device context standing for a 203-dpi printer with the same
+ * sizes, origins and turns; with the environment variable VELNOR_TEXT_DPI=300 it stands for a
+ * 300-dpi printer, the sizes being taken as 203-dpi dots and drawn 300/203 as large.
  * Returns 0 and stores 0 after appending the deletion, download and placement of the graphic (a
  * failed placement leaves its own code in the cell, the result stays 0); VLN_E_TRUETYPE_NOT_OPEN
  * port not open (not stored); VLN_E_TRUETYPE_NO_DEVICE neither printer device can be opened

@@ -16,6 +16,8 @@ packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
+  # a face with no bold or italic file, for the text device's synthetic bold and slant
+  fonts-noto-mono
   cups cups-client netpbm libzxing-dev
   # the virtual printer's browser test, the fuzz targets
   chromium clang libclang-rt-14-dev

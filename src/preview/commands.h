@@ -34,6 +34,10 @@ const std::vector<CommandRow>& drawing_commands();
 const std::vector<CommandRow>& graphic_commands();
 const std::vector<CommandRow>& form_commands();
 
+// The row whose letters begin line, every family's rows searched longer letters first; null
+// for an unknown command.
+const CommandRow* find_command(std::string_view line);
+
 // A line of a form being stored ("FS" to "FE"): kept with its line end, with the binary data
 // that follows a bitmap header or a stored graphic line.
 Next record_line(Machine& machine, std::string_view line, bool header);

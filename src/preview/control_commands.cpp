@@ -24,9 +24,9 @@ Next label_height(Machine& machine, std::string_view args) {
     machine.report("Q: expected height,gap: " + shown(args));
     return {};
   }
-  if (height < 1 || height > Printer::kMaxSide) {
+  if (height < 1 || height > Printer::kMaxHeight) {
     machine.report(
-        format("Q: label height %lld outside 1..%lld: refused", height, Printer::kMaxSide));
+        format("Q: label height %lld outside 1..%lld: refused", height, Printer::kMaxHeight));
     return {};
   }
   machine.setup().height = height;

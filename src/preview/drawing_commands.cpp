@@ -136,6 +136,11 @@ Next pdf417(Machine& machine, std::string_view args) {
   shape.params.security = values[0];
   shape.params.compression = values[1];
   shape.params.module_width = values[2];
+  if (shape.params.module_width == 0) {
+    // The library lets 0 through; the smallest module a printer draws is one dot.
+    shape.params.module_width = 1;
+    machine.report("b: module width x0: drawn with the smallest module, 1 dot wide");
+  }
   shape.params.row_height = values[3];
   shape.params.max_rows = values[4];
   shape.params.max_columns = values[5];

@@ -8,6 +8,10 @@ namespace velnor::preview {
 
 namespace {
 
+std::string no_room(const std::string& name) {
+  return "form \"" + shown(name) + "\" does not fit the form store: not stored";
+}
+
 Next form_store(Machine& machine, std::string_view args) {
   std::string name;
   std::string_view rest;
@@ -31,6 +35,11 @@ Next form_end(Machine& machine, std::string_view) {
   }
   recording.active = false;
   if (recording.name.empty()) return {};  // refused for its size, reported then
+  if (!machine.store().fits_form(recording.name, recording.body.size())) {
+    machine.report(no_room(recording.name));
+    recording.body.clear();
+    return {};
+  }
   machine.store().put_form(recording.name, std::move(recording.body));
   recording.body.clear();
   machine.act("store form \"" + recording.name + "\"");
@@ -55,7 +64,10 @@ Next form_recall(Machine& machine, std::string_view args) {
   }
   machine.budget().spend(Budget::Kind::kFormRecalls, 1);
   machine.act("recall form \"" + name + "\"");
-  if (machine.form_depth() == 0) machine.prompts().order.clear();
+  if (machine.form_depth() == 0) {
+    machine.prompts().order.clear();
+    machine.prompts().any_form = true;
+  }
   const std::string body = *found;  // the form may delete itself while it runs
   machine.recall(name, body);
   return {};
@@ -78,6 +90,10 @@ Next form_list(Machine& machine, std::string_view) {
   return {};
 }
 
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
 // A field takes its place in the order of the "?" data lines once.
 void add_prompt(Machine& machine, int field) {
   std::vector<int>& order = machine.prompts().order;
@@ -98,9 +114,14 @@ Next counter(Machine& machine, std::string_view args) {
   if (!parse_int(fields[0], &number) || number < 0 || number > 9 ||
       !parse_int(fields[1], &digits) || digits < 1 || digits > 40 || fields[2].size() != 1 ||
       std::string_view("LCRN").find(fields[2][0]) == std::string_view::npos ||
-      !parse_int(fields[3], &step)) {
+      (!parse_int(fields[3], &step) && !is_blank(fields[3]))) {
     machine.report("C: expected number 0-9,digits 1-40,L/C/R/N,step: " + shown(args));
     return {};
+  }
+  if (is_blank(fields[3])) {
+    // The library lets an empty step through.
+    machine.report(
+        format("C: counter C%lld has an empty step: it keeps its value (step 0)", number));
   }
   Counter& counter = machine.store().counter(number);
   counter.defined = true;
@@ -141,6 +162,17 @@ Next prompt_values(Machine& machine, std::string_view args) {
   Machine::Prompts& prompts = machine.prompts();
   prompts.expected = prompts.order.size();
   prompts.read = 0;
+  if (!prompts.any_form && prompts.expected > 0) {
+    std::string fields;
+    for (const int field : prompts.order) {
+      fields += (fields.empty() ? "" : ", ") +
+                (field >= 100 ? format("C%lld", field - 100) : format("V%02lld", field));
+    }
+    machine.report(format("?: no form recalled: a printer takes the next %lld lines as the values "
+                          "of every counter and variable defined so far: ",
+                          static_cast<long long>(prompts.expected)) +
+                   fields);
+  }
   machine.act(format("%lld data lines follow", static_cast<long long>(prompts.expected)));
   return {};
 }
@@ -168,9 +200,7 @@ Next record_line(Machine& machine, std::string_view line, bool header) {
   const std::size_t grow = line.size() + 2 + static_cast<std::size_t>(std::max(0LL, count));
   if (!recording.name.empty() &&
       recording.body.size() + grow > machine.store().room_for_form(recording.name)) {
-    machine.reporter().diagnose(
-        machine.place(), -1,
-        "form \"" + recording.name + "\" does not fit the form store: not stored");
+    machine.report(no_room(recording.name));
     recording.name.clear();
     recording.body.clear();
   }

@@ -8,6 +8,38 @@ namespace velnor::preview {
 
 namespace {
 
+bool printable(std::string_view line) {
+  for (const char c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return false;
+  }
+  return true;
+}
+
+// The header ends at its last digit, so a bitmap whose first bytes are digits is read with
+// them as more digits of the line count, as a printer reads it. Where a reading with fewer
+// digits ends its data just where a command line stands, that is what the host most likely
+// sent: reported, with the line it would have drawn.
+void check_digit_start(Machine& machine, std::string_view count, int bytes, int lines,
+                       std::string_view data) {
+  for (std::size_t cut = 1; cut < count.size(); ++cut) {
+    int fewer = 0;
+    if (!parse_int(count.substr(0, count.size() - cut), &fewer) || fewer <= 0) continue;
+    const long long end = static_cast<long long>(bytes) * fewer - static_cast<long long>(cut);
+    if (end < 0 || end >= static_cast<long long>(data.size())) continue;
+    std::string_view next = data.substr(static_cast<std::size_t>(end));
+    const std::size_t line_end = next.find('\n');
+    if (line_end == std::string_view::npos) continue;
+    next = next.substr(0, line_end);
+    if (!next.empty() && next.back() == '\r') next.remove_suffix(1);
+    if (next.empty() || !printable(next) || find_command(next) == nullptr) continue;
+    machine.report(format("GW: the bitmap's first byte is a digit, which a printer reads as part "
+                          "of the row count: %lld lines read; with %lld, ",
+                          lines, fewer) +
+                   shown(next) + " would follow the bitmap");
+    return;
+  }
+}
+
 Next bitmap(Machine& machine, std::string_view args) {
   std::vector<std::string_view> fields = split_all(args);
   int v[4] = {};
@@ -38,23 +70,28 @@ Next bitmap(Machine& machine, std::string_view args) {
   } else {
     keep = true;
   }
-  return {
-      count, keep, [x, y, bytes, lines, keep](Machine& m, std::string_view data, bool complete) {
-        if (!complete) {
-          m.report(format("GW: the job ends %lld bytes into %lld of image data",
-                          static_cast<long long>(data.size()),
-                          static_cast<long long>(bytes) * lines));
-        }
-        if (!keep || !complete) return;
-        auto image = std::make_shared<Bitmap>(bytes * 8, lines);
-        for (int row = 0; row < lines; ++row) {
-          // A 0 bit is a printed dot, as in a PCX file.
-          unpack_row(reinterpret_cast<const std::uint8_t*>(data.data()) +
-                         static_cast<std::size_t>(row) * bytes,
-                     bytes * 8, image->pixels.data() + static_cast<std::size_t>(row) * bytes * 8);
-        }
-        m.add(ImageShape{x, y, std::move(image)});
-      }};
+  std::string_view digits = fields[3];
+  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
+  return {count, keep,
+          [x, y, bytes, lines, keep, digits = std::string(digits)](
+              Machine& m, std::string_view data, bool complete) {
+            if (keep) check_digit_start(m, digits, bytes, lines, data);
+            if (!complete) {
+              m.report(format("GW: the job ends %lld bytes into %lld of image data",
+                              static_cast<long long>(data.size()),
+                              static_cast<long long>(bytes) * lines));
+            }
+            if (!keep || !complete) return;
+            auto image = std::make_shared<Bitmap>(bytes * 8, lines);
+            for (int row = 0; row < lines; ++row) {
+              // A 0 bit is a printed dot, as in a PCX file.
+              unpack_row(reinterpret_cast<const std::uint8_t*>(data.data()) +
+                             static_cast<std::size_t>(row) * bytes,
+                         bytes * 8,
+                         image->pixels.data() + static_cast<std::size_t>(row) * bytes * 8);
+            }
+            m.add(ImageShape{x, y, std::move(image)});
+          }};
 }
 
 Next graphic_store(Machine& machine, std::string_view args) {

@@ -33,15 +33,15 @@ const std::vector<CommandRow>& command_table() {
   return table;
 }
 
-const CommandRow* find_row(std::string_view line) {
+}  // namespace
+
+const CommandRow* find_command(std::string_view line) {
   for (const CommandRow& row : command_table()) {
     const std::string_view letters = row.letters;
     if (line.substr(0, letters.size()) == letters) return &row;
   }
   return nullptr;
 }
-
-}  // namespace
 
 int shifted(int value, int by) {
   const long long sum = static_cast<long long>(value) + by;
@@ -132,7 +132,7 @@ DataRequest Machine::on_line(std::string_view line, const Position& where) {
                     shown(line));
     }
     if (recording_.active) {
-      row_ = find_row(line);
+      row_ = find_command(line);
       next = row_->handler(*this, {});
     } else {
       run(line, &next);
@@ -160,7 +160,7 @@ void Machine::run(std::string_view line, Next* next) {
     act("banner", "identification " + shown(line));
     return;
   }
-  row_ = find_row(line);
+  row_ = find_command(line);
   if (row_ == nullptr) {
     report("unknown command: " + shown(line));
     return;
@@ -175,6 +175,14 @@ void Machine::take_value(std::string_view line) {
     Counter& counter = store_.counter(field - 100);
     counter.value = std::string(line);
     counter.has_value = true;
+    const std::size_t length = counted_digits(counter.value).size();
+    if (length > static_cast<std::size_t>(counter.digits)) {
+      report(format("counter C%lld value has %lld digits", field - 100,
+                    static_cast<long long>(length)) +
+             format(", more than its %lld: printed whole on the next label, then counted within "
+                    "%lld digits",
+                    counter.digits, counter.digits));
+    }
   } else {
     Variable& variable = store_.variable(field);
     variable.value = std::string(line);
@@ -252,6 +260,7 @@ void Machine::reset() {
   store_.reset_fields();
   prompts_.order.clear();
   prompts_.expected = 0;
+  prompts_.any_form = false;
 }
 
 }  // namespace velnor::preview

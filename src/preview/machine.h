@@ -108,7 +108,6 @@ class Machine : public LineHandler {
   void settle();
   std::string field_text(const std::vector<FieldPart>& field, const Place& place, bool report,
                          int label);
-  void advance_counters();
 
   int dpi_;
   int default_width_;

@@ -36,44 +36,6 @@ std::size_t label_work(const std::vector<Element>& elements) {
   return work;
 }
 
-// The digits a counter counts from: its leading spaces skipped, up to the first other byte;
-// empty when its value is not a number.
-std::string_view counted_digits(const std::string& value) {
-  const bool number = std::all_of(value.begin(), value.end(),
-                                  [](char c) { return (c >= '0' && c <= '9') || c == ' '; }) &&
-                      value.find_first_not_of(' ') != std::string::npos;
-  if (!number) return {};
-  std::string_view digits = std::string_view(value).substr(value.find_first_not_of(' '));
-  return digits.substr(0, std::min(digits.size(), digits.find(' ')));
-}
-
-// (value + step) within digits decimal digits, as an odometer wraps round, computed digit by
-// digit so that no value or step can overflow.
-std::string odometer(std::string_view value, long long step, int digits) {
-  std::vector<int> wheel(static_cast<std::size_t>(digits), 0);  // least significant first
-  for (std::size_t i = 0; i < wheel.size() && i < value.size(); ++i) {
-    wheel[i] = value[value.size() - 1 - i] - '0';
-  }
-  const bool down = step < 0;
-  unsigned long long magnitude =
-      down ? 0ULL - static_cast<unsigned long long>(step) : static_cast<unsigned long long>(step);
-  int carry = 0;
-  for (int& digit : wheel) {
-    const int move = static_cast<int>(magnitude % 10);
-    magnitude /= 10;
-    int sum = digit + (down ? -move : move) + carry;
-    carry = sum < 0 ? -1 : (sum >= 10 ? 1 : 0);
-    digit = sum - carry * 10;
-  }
-  // The carry out of the last wheel is the wrap round.
-  std::string result;
-  for (auto it = wheel.rbegin(); it != wheel.rend(); ++it) {
-    if (result.empty() && *it == 0) continue;
-    result.push_back(static_cast<char>('0' + *it));
-  }
-  return result.empty() ? "0" : result;
-}
-
 }  // namespace
 
 std::string Machine::field_text(const std::vector<FieldPart>& field, const Place& place,
@@ -106,15 +68,6 @@ std::string Machine::field_text(const std::vector<FieldPart>& field, const Place
     }
   }
   return text;
-}
-
-void Machine::advance_counters() {
-  for (Counter& counter : store_.counters()) {
-    if (!counter.defined || !counter.has_value || counter.step == 0) continue;
-    const std::string_view digits = counted_digits(counter.value);
-    if (digits.empty()) continue;
-    counter.value = odometer(digits, counter.step, counter.digits);
-  }
 }
 
 void Machine::print(long long count, int copies) {
@@ -161,7 +114,7 @@ void Machine::print(long long count, int copies) {
     label.bits = std::move(canvas.bits());
     labels_.push_back(std::move(label));
     output_ += kept;
-    advance_counters();
+    for (Counter& counter : store_.counters()) counter.advance();
   }
   // What was reported while the label was composed belongs to its first print.
   if (static_cast<int>(labels_.size()) > first) {

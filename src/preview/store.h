@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "preview/bitmap.h"
@@ -21,7 +22,14 @@ struct Counter {
   int step = 0;
   std::string value;
   bool has_value = false;
+
+  // One label printed: a number moves by its step, within its digits as an odometer wraps.
+  void advance();
 };
+
+// The digits a counter's value counts from: its leading spaces skipped, up to the first other
+// byte; empty when the value is not a number.
+std::string_view counted_digits(const std::string& value);
 
 struct Variable {
   bool defined = false;
@@ -34,10 +42,13 @@ struct Variable {
 class Store {
  public:
   explicit Store(std::size_t budget) : budget_(budget) {}
+  void set_budget(std::size_t budget) { budget_ = budget; }
 
   // Bytes left for a graphic or form stored under name, counting what it replaces.
   std::size_t room_for_graphic(const std::string& name) const;
   std::size_t room_for_form(const std::string& name) const;
+  // Whether a form of bytes fits under name, counting what it replaces.
+  bool fits_form(const std::string& name, std::size_t bytes) const;
   // Bytes left for the image buffer's elements.
   std::size_t room() const { return used_ >= budget_ ? 0 : budget_ - used_; }
 

@@ -9,6 +9,7 @@
 #include "port/command_frame.h"
 #include "port/paths.h"
 #include "port/port_state.h"
+#include "port/scoped.h"
 #include "port/spool_lock.h"
 #include "truetype/pcx.h"
 #include "truetype/pcx_line.h"
@@ -44,24 +45,6 @@ void fill_header(unsigned char* header, const BitmapDescription& description,
   put16(header + 66, static_cast<std::uint32_t>(bytes_per_line));
   put16(header + 68, 1);  // palette interpretation
 }
-
-// A block from the platform's allocator, released at the end of the scope at the latest.
-class Block {
- public:
-  explicit Block(std::size_t size)
-      : data_(static_cast<unsigned char*>(platform::platform().memory.allocate(size))) {}
-  ~Block() { release(); }
-  Block(const Block&) = delete;
-  Block& operator=(const Block&) = delete;
-  unsigned char* data() const { return data_; }
-  void release() {
-    platform::platform().memory.release(data_);
-    data_ = nullptr;
-  }
-
- private:
-  unsigned char* data_;
-};
 
 // The temporary file: closed and deleted at the end of the scope on every path.
 class TemporaryFile {
@@ -122,7 +105,7 @@ int PcxGraphicsDownloadBitmap(const BitmapDescription& description, const unsign
     return fail(VLN_E_PCX_NO_LINE_BYTES);
   }
 
-  Block header(kHeaderSize);
+  port::ScopedBlock header(kHeaderSize);
   if (header.data() == nullptr) return fail(VLN_E_PCX_NO_HEADER_MEMORY);
   fill_header(header.data(), description, bytes_per_line);
 
@@ -131,7 +114,7 @@ int PcxGraphicsDownloadBitmap(const BitmapDescription& description, const unsign
   if (!temporary.create()) return fail(VLN_E_PCX_TEMPORARY_FAILED);
 
   // One block: the line being encoded, then the lines waiting to be written, header first.
-  Block buffer(kLineBufferSize + kWriteBufferSize);
+  port::ScopedBlock buffer(kLineBufferSize + kWriteBufferSize);
   if (buffer.data() == nullptr) return fail(VLN_E_PCX_NO_LINE_MEMORY);
   unsigned char* const line = buffer.data();
   unsigned char* const pending = buffer.data() + kLineBufferSize;

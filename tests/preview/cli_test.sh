@@ -22,6 +22,17 @@ printf 'N\r\nq16\r\nQ8,0\r\nLO0,0,8,8\r\nW2,1\r\n' >"$work/two.prn"
 "$preview" "$work/two.prn" -o "$work/two.png" 2>/dev/null || fail "two labels"
 [[ -s "$work/two-1.png" && -s "$work/two-2.png" && ! -e "$work/two.png" ]] || fail "label-N names"
 
+# A job's bounds: 10 MB of unknown lines stop at the diagnostics' bound with one more line that
+# names it; a label bound from the command line keeps the labels before it.
+yes x | head -c 10000000 >"$work/noise.prn" || true
+"$preview" "$work/noise.prn" -o "$work/noise.png" 2>"$work/err" || fail "noise"
+[[ $(grep -c "unknown command: x" "$work/err") -eq 10000 ]] || fail "noise diagnostics not bounded"
+grep -q "line 10001 (byte 20000): the job stops here (more than 10000 diagnostics)" "$work/err" ||
+  fail "no stop diagnostic: $(tail -3 "$work/err")"
+"$preview" "$work/two.prn" -o "$work/one.png" --max-job-labels 1 2>"$work/err" || fail "one label"
+[[ -s "$work/one.png" ]] || fail "the label before the bound is lost"
+grep -q "the job stops here (more than 1 labels)" "$work/err" || fail "label bound: $(cat "$work/err")"
+
 set +e
 "$preview" "$work/missing.prn" -o "$work/x.png" 2>/dev/null
 status=$?

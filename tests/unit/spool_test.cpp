@@ -223,6 +223,8 @@ TEST_F(SpoolTest, LargeLabelIsSubmittedInBlocks) {
   constexpr int kSide = 1700;  // about 2.8 MiB of image: three blocks
   std::string image(static_cast<std::size_t>(kSide) * kSide, '\0');
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + i / 4099);
+  // Each failing submission writes one failure line, however far it got.
+  fake_.host().set_environment("VELNOR_LOG", "host.log");
   for (long n = 1;; ++n) {
     SCOPED_TRACE("failing call " + std::to_string(n));
     open_label();
@@ -232,7 +234,9 @@ TEST_F(SpoolTest, LargeLabelIsSubmittedInBlocks) {
     fake_.memory().clear_requests();
     fake_.faults().only({Call::kOpen, Call::kRead, Call::kLength, Call::kWritePrinter});
     fake_.faults().fail_nth(n);
+    const std::size_t lines = fake_.host().lines().size();
     const int result = VLN_WritePrinter();
+    EXPECT_EQ(fake_.host().lines().size() - lines, result == 0 ? 0u : 1u);
     const bool injected = fake_.faults().injected();
     fake_.faults().clear();
     for (std::size_t size : fake_.memory().requests()) EXPECT_LE(size, std::size_t{1} << 20);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds velnor.dll and its tests for 64-bit and 32-bit Windows and runs them under wine,
-# each architecture in a fresh wine prefix of its own.
+# Cross-builds velnor.dll, the preview (velnor-preview.dll, velnor-preview.exe) and their tests
+# for 64-bit and 32-bit Windows and runs them under wine, each architecture in a fresh wine
+# prefix of its own. The preview's libraries come from scripts/windows-deps.sh's cache.
 #   tests/windows/run-wine-suite.sh [x64|x86]...    (default: both)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -11,11 +12,12 @@ jobs=$(nproc)
 unset DISPLAY WAYLAND_DISPLAY
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
+scripts/windows-deps.sh "${arches[@]}"
 for arch in "${arches[@]}"; do
   echo "== Windows $arch"
   build=build/windows-$arch
   scripts/build.sh "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-$arch.cmake \
-    -DVELNOR_BUILD_BENCH=OFF
+    -DVELNOR_BUILD_BENCH=OFF -DVELNOR_BUILD_PREVIEW=ON
   prefix_root=$(mktemp -d /tmp/velnor-wine-$arch.XXXXXX)
   (
     export WINEPREFIX=$prefix_root/prefix WINEDEBUG=-all

@@ -102,15 +102,27 @@ echo "== one label at a time per spool directory, across processes"
 run_host lock "$queue"
 
 status=0
-echo "== TrueType text through GDI"
-run_host no-device "$queue" || status=$?
-((status == 0 || status == 77)) || exit 1
+echo "== TrueType text without a device printer: the stand-in device at 203 and 300 dpi"
+run_host no-device "$queue" "$work/stand-in-203.prn" "$work/stand-in-300.prn" \
+  >"$work/no-device.out" || status=$?
+cat "$work/no-device.out"
+if ((status == 0)); then
+  read -r _ cx cy < <(grep '^extent ' "$work/no-device.out")
+  python3 "$here/check_truetype_spool.py" --stand-in "$cx" "$cy" "$work/stand-in-203.prn" \
+    "$work/stand-in-300.prn"
+elif ((status != 77)); then
+  exit 1
+fi
+echo "== TrueType text through GDI on the device printer"
 VELNOR_TEST_PRINTER=$queue "$loader" "$win32_tests" \
   --gtest_filter=Win32TextDeviceTest.DrawsOnTheDevicePrinter --gtest_brief=1
 status=0
 run_host truetype "$queue" "$work/truetype.prn" || status=$?
 if ((status == 0)); then
   python3 "$here/check_truetype_spool.py" "$work/truetype.prn" TT1 10 20
+  # The bytes of a device printer's drawing, as recorded before the stand-in device existed.
+  cmp "$work/truetype.prn" "$here/../data/windows/truetype-m4200.prn" ||
+    { echo "the device printer's TrueType bytes changed"; exit 1; }
 elif ((status != 77)); then
   exit 1
 fi

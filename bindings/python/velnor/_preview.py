@@ -7,6 +7,7 @@ import os
 import sys
 from typing import Optional
 
+from ._dll_search import search_dll_directories
 from ._preview_api import FUNCTIONS
 
 _preview: Optional[ctypes.CDLL] = None
@@ -40,6 +41,7 @@ def preview_library() -> ctypes.CDLL:
     global _preview
     if _preview is not None:
         return _preview
+    search_dll_directories()
     errors = []
     for candidate in _candidates():
         try:
