@@ -1,5 +1,11 @@
 #include "listen_address.h"
 
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#endif
+
 #include <cctype>
 
 namespace velnor::virtual_printer {
@@ -48,6 +54,19 @@ std::string format_host_port(std::string_view host, int port) {
   std::string text =
       host.find(':') != std::string_view::npos ? "[" + std::string(host) + "]" : std::string(host);
   return text + ":" + std::to_string(port);
+}
+
+bool is_loopback_host(std::string_view host) {
+  if (host == "localhost") return true;
+  const std::string name(host);
+  in_addr v4;
+  if (::inet_pton(AF_INET, name.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6;
+  if (::inet_pton(AF_INET6, name.c_str(), &v6) == 1) {
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) return v6.s6_addr[12] == 127;
+  }
+  return false;
 }
 
 }  // namespace velnor::virtual_printer

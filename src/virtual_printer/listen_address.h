@@ -21,8 +21,7 @@ std::optional<ListenAddress> parse_listen_address(std::string_view text,
 // "host:port", the host in brackets when it holds a colon.
 std::string format_host_port(std::string_view host, int port);
 
-// True for "localhost" and the loopback addresses (127.0.0.0/8, ::1). It reads numeric
-// addresses as the system does, so it lives with the network seam (net_posix.cpp).
+// True for "localhost" and the loopback addresses (127.0.0.0/8, ::1).
 bool is_loopback_host(std::string_view host);
 
 }  // namespace velnor::virtual_printer
