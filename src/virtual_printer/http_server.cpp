@@ -88,7 +88,8 @@ using Clock = std::chrono::steady_clock;
 // How often a connection's waits look whether the server stops or others wait.
 constexpr int kSliceMs = 100;
 // With connections waiting for a thread, one silent this long between its requests, or one
-// whose request has not arrived whole after kSlowRequest, gives its thread up.
+// whose request has not arrived whole (or whose answer could not be written for as long) after
+// kSlowRequestWhileOthersWait, gives its thread up.
 constexpr std::chrono::milliseconds kIdleWhileOthersWait{500};
 constexpr std::chrono::milliseconds kSlowRequestWhileOthersWait{1000};
 
@@ -223,6 +224,8 @@ class GuardedStream final : public httplib::Stream {
         if (now - started_ >= limits_.timeout) return false;
         if (pool_.waiting() > 0 && now - started_ >= kSlowRequestWhileOthersWait) return false;
       }
+      // A client that stops reading its answer gives its thread up as soon as others wait.
+      if (write && pool_.waiting() > 0 && now - start >= kSlowRequestWhileOthersWait) return false;
       if (net::wait_ready(socket_, write, kSliceMs)) return true;
     }
   }
