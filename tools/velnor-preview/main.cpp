@@ -5,9 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "render_mode.h"
-#ifndef VELNOR_PREVIEW_RENDER_ONLY
 #include "serve_mode.h"
-#endif
 
 int main(int argc, char** argv) {
   CLI::App app{
@@ -15,7 +13,6 @@ int main(int argc, char** argv) {
       "printer that shows every label it receives on a page"};
   velnor::tools::RenderOptions render;
   velnor::tools::add_render_options(app, render);
-#ifndef VELNOR_PREVIEW_RENDER_ONLY
   velnor::tools::ServeArguments serve;
   velnor::tools::add_serve_options(app, serve);
   CLI11_PARSE(app, argc, argv);
@@ -26,9 +23,6 @@ int main(int argc, char** argv) {
     }
     return velnor::tools::run_serve_mode(std::move(serve), render.dpi, render.width);
   }
-#else
-  CLI11_PARSE(app, argc, argv);
-#endif
   if (render.job.empty()) {
     std::cerr << app.help();
     return 2;
