@@ -59,7 +59,13 @@ TEST_F(SpoolTest, SpoolFileIsKeptFromLabelToLabel) {
     ASSERT_EQ(VLN_WritePrinter(), 0);
     sent += std::string("N\r\n") + command;
   };
-  for (const char* command : {"A\r\n", "BB\r\n", "C\r\n"}) label(command);
+  label("A\r\n");
+  platform::FileIdentity identity = {};
+  std::uint32_t links = 0;
+  if (!RealFiles().path_identity(spool_path().c_str(), &identity, &links)) {
+    GTEST_SKIP() << "this platform's files cannot tell what a path names: nothing is kept";
+  }
+  for (const char* command : {"BB\r\n", "C\r\n"}) label(command);
   EXPECT_THAT(fake_.files().paths_opened(), ElementsAre(spool_path()));
   EXPECT_EQ(fake_.files().open_handles(), 1u) << "the kept spool file";
 
