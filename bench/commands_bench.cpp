@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "support/port_fixture.h"
+#include "support/files.h"
 #include "velnor.h"
 
 namespace {

@@ -5,13 +5,13 @@
 # x64 and x86 and runs their suites under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh test
 jobs=$(nproc)
 
-scripts/build.sh build/plain -DVELNOR_BUILD_BENCH=ON
+scripts/build.sh build/plain -DVELNOR_BUILD_TESTS=ON -DVELNOR_BUILD_BENCH=ON
 (cd build/plain && ctest --output-on-failure --parallel "$jobs")
 
-scripts/build.sh build/sanitize -DVELNOR_SANITIZE=ON
+scripts/build.sh build/sanitize -DVELNOR_BUILD_TESTS=ON -DVELNOR_SANITIZE=ON
 (cd build/sanitize &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --output-on-failure --parallel "$jobs")
@@ -30,3 +30,7 @@ cmake --build build/fuzz --parallel --target velnor_fuzz_targets
 # virtual printer, under wine.
 scripts/deps.sh windows
 bash tests/windows/run-wine-suite.sh
+
+# What users install: the Debian packages and the Windows archives, built by scripts/package.sh
+# and tried as a user would (last, so that no suite ever sees an installed copy).
+bash tests/install/run-package-tests.sh

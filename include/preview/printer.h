@@ -47,7 +47,7 @@ struct JobLimits {
   std::uint64_t form_recalls = 100000;  // forms recalled, nested ones included
   int form_depth = 8;                   // forms recalled inside forms: deeper is ignored
   std::uint64_t diagnostics = 10000;
-  std::uint64_t actions = 100000;
+  std::uint64_t actions = 1000000;
   double seconds = 60;  // wall time
 };
 
@@ -73,6 +73,8 @@ class Printer {
   // Lowers (or raises) the bound on the labels gathered until clear_output, kOutputBudget by
   // default; a host keeping few labels, or a fuzzer, sets less. Every byte a label keeps counts.
   void set_output_budget(std::size_t bytes);
+  // Lowers (or raises) the store's bound, kStoreBudget by default; what is stored stays.
+  void set_store_budget(std::size_t bytes);
   void set_job_limits(const JobLimits& limits);
   const JobLimits& job_limits() const;
 

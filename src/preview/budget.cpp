@@ -1,6 +1,8 @@
 // Counting a job's cost against its bounds.
 #include "preview/budget.h"
 
+#include <cstdio>
+
 namespace velnor::preview {
 
 namespace {
@@ -59,8 +61,9 @@ void Budget::check() {
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   if (elapsed > limits_.seconds) {
-    throw JobStop{"more than " + std::to_string(static_cast<long long>(limits_.seconds)) +
-                  " seconds"};
+    char text[64];
+    std::snprintf(text, sizeof text, "more than %g seconds", limits_.seconds);
+    throw JobStop{text};
   }
 }
 

@@ -8,6 +8,10 @@ namespace velnor::preview {
 
 namespace {
 
+std::string no_room(const std::string& name) {
+  return "form \"" + shown(name) + "\" does not fit the form store: not stored";
+}
+
 Next form_store(Machine& machine, std::string_view args) {
   std::string name;
   std::string_view rest;
@@ -31,6 +35,11 @@ Next form_end(Machine& machine, std::string_view) {
   }
   recording.active = false;
   if (recording.name.empty()) return {};  // refused for its size, reported then
+  if (!machine.store().fits_form(recording.name, recording.body.size())) {
+    machine.report(no_room(recording.name));
+    recording.body.clear();
+    return {};
+  }
   machine.store().put_form(recording.name, std::move(recording.body));
   recording.body.clear();
   machine.act("store form \"" + recording.name + "\"");
@@ -191,9 +200,7 @@ Next record_line(Machine& machine, std::string_view line, bool header) {
   const std::size_t grow = line.size() + 2 + static_cast<std::size_t>(std::max(0LL, count));
   if (!recording.name.empty() &&
       recording.body.size() + grow > machine.store().room_for_form(recording.name)) {
-    machine.reporter().diagnose(
-        machine.place(), -1,
-        "form \"" + recording.name + "\" does not fit the form store: not stored");
+    machine.report(no_room(recording.name));
     recording.name.clear();
     recording.body.clear();
   }

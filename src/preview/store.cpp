@@ -99,6 +99,11 @@ std::size_t Store::room_for_form(const std::string& name) const {
   return room_after(budget_, used_, held(forms_, name), name.size());
 }
 
+bool Store::fits_form(const std::string& name, std::size_t bytes) const {
+  const std::size_t left = used_ - held(forms_, name);
+  return left <= budget_ && name.size() <= budget_ - left && bytes <= budget_ - left - name.size();
+}
+
 std::shared_ptr<const Bitmap> Store::graphic(const std::string& name) const {
   const auto found = graphics_.find(name);
   return found == graphics_.end() ? nullptr : found->second;

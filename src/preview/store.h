@@ -42,10 +42,13 @@ struct Variable {
 class Store {
  public:
   explicit Store(std::size_t budget) : budget_(budget) {}
+  void set_budget(std::size_t budget) { budget_ = budget; }
 
   // Bytes left for a graphic or form stored under name, counting what it replaces.
   std::size_t room_for_graphic(const std::string& name) const;
   std::size_t room_for_form(const std::string& name) const;
+  // Whether a form of bytes fits under name, counting what it replaces.
+  bool fits_form(const std::string& name, std::size_t bytes) const;
   // Bytes left for the image buffer's elements.
   std::size_t room() const { return used_ >= budget_ ? 0 : budget_ - used_; }
 

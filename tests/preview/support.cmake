@@ -1,9 +1,6 @@
 # The golden jobs and the rendering helpers, shared by the renderer's tests, its fuzz corpus,
 # the virtual printer's tests and the Windows builds' tests.
 if(NOT TARGET velnor_preview_test_support)
-  if(NOT TARGET PNG::PNG)
-    find_package(PNG REQUIRED)
-  endif()
   add_library(velnor_preview_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/golden_jobs.cpp
               ${CMAKE_CURRENT_LIST_DIR}/preview_support.cpp)
   target_compile_definitions(velnor_preview_test_support PRIVATE

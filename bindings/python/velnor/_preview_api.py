@@ -23,4 +23,9 @@ FUNCTIONS = {
     "vlnp_form_count": (ctypes.c_size_t, [ctypes.c_void_p]),
     "vlnp_form_name": (ctypes.c_char_p, [ctypes.c_void_p, ctypes.c_size_t]),
     "vlnp_label_size": (ctypes.c_int, [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]),
+    "vlnp_set_output_budget": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_size_t]),
+    "vlnp_default_job_limits": (ctypes.c_int, [ctypes.c_void_p]),
+    "vlnp_job_limits": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_void_p]),
+    "vlnp_set_job_limits": (ctypes.c_int, [ctypes.c_void_p, ctypes.c_void_p]),
+    "vlnp_cancel_job": (ctypes.c_int, [ctypes.c_void_p]),
 }
