@@ -1,7 +1,10 @@
 #include "serve_mode.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include "listen_address.h"
 #include "net.h"
@@ -48,7 +51,9 @@ void add_serve_options(CLI::App& app, ServeArguments& arguments) {
   app.add_option("--out", options.out_dir,
                  "also write DIR/JOB-LABEL.png and DIR/JOB.prn, and keep there the jobs a stop "
                  "leaves unprinted");
-  const std::size_t most_bytes = std::size_t{1} << 40;
+  // 1 TiB, or what a 32-bit size holds.
+  const auto most_bytes = static_cast<std::size_t>(
+      std::min<std::uint64_t>(std::uint64_t{1} << 40, std::numeric_limits<std::size_t>::max()));
   app.add_option("--max-job-size", options.listener.max_job_bytes,
                  "refuse the rest of a job larger than this (e.g. 64MiB)")
       ->capture_default_str()
