@@ -24,18 +24,6 @@ std::string justified(const std::string& value, int width, char justification, c
   }
 }
 
-// The work of one label: its elements and the letters of its texts.
-std::size_t label_work(const std::vector<Element>& elements) {
-  std::size_t work = 1;
-  for (const Element& element : elements) {
-    work += 1;
-    if (const auto* text = std::get_if<TextShape>(&element.shape)) {
-      for (const FieldPart& part : text->field) work += part.text.size() + 40;
-    }
-  }
-  return work;
-}
-
 }  // namespace
 
 std::string Machine::field_text(const std::vector<FieldPart>& field, const Place& place,
@@ -81,7 +69,8 @@ void Machine::print(long long count, int copies) {
   // Everything a label keeps: its dots and its bookkeeping.
   const std::size_t size = static_cast<std::size_t>((width + 7) / 8) * height;
   const std::size_t kept = size + sizeof(PrintedLabel);
-  const std::size_t work = label_work(elements_);
+  std::size_t work = 1;
+  for (const Element& element : elements_) work += drawing_work(element);
   const int first = static_cast<int>(labels_.size());
   for (long long i = 0; i < count; ++i) {
     budget_.check();

@@ -218,6 +218,24 @@ std::size_t kept_bytes(const Element& element) {
   return sizeof(Element) + element.place.form.size() + std::visit(Extra{}, element.shape);
 }
 
+std::size_t drawing_work(const Element& element) {
+  struct Work {
+    static std::size_t of(const std::vector<FieldPart>& field) {
+      std::size_t letters = 0;
+      for (const FieldPart& part : field) letters += part.text.size() + 40;
+      return letters;
+    }
+    std::size_t operator()(const TextShape& text) const { return of(text.field); }
+    std::size_t operator()(const BarcodeShape& code) const { return of(code.field); }
+    std::size_t operator()(const Pdf417Shape& pdf) const { return pdf.data.size(); }
+    std::size_t operator()(const ImageShape&) const { return 0; }
+    std::size_t operator()(const BarShape&) const { return 0; }
+    std::size_t operator()(const BoxShape&) const { return 0; }
+    std::size_t operator()(const DiagonalShape&) const { return 0; }
+  };
+  return 1 + std::visit(Work{}, element.shape);
+}
+
 void DrawContext::spend(const Rect& rect) {
   const long long x0 = std::max(0LL, rect.x);
   const long long y0 = std::max(0LL, rect.y);

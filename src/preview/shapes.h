@@ -62,6 +62,10 @@ struct Element {
 // to the store, not to the element that places it).
 std::size_t kept_bytes(const Element& element);
 
+// What drawing an element costs, about: one, and the letters of its data with 40 for each
+// counter or variable it shows.
+std::size_t drawing_work(const Element& element);
+
 class DrawContext {
  public:
   // The text of a field with this label's counter and variable values.

@@ -30,6 +30,15 @@ struct Job {
   std::vector<JobNote> notes;
 };
 
+// A job accepted but not printed whole when the printer stopped.
+struct UnprintedJob {
+  unsigned id = 0;
+  std::string source;
+  std::size_t size = 0;
+  std::string why;
+  std::string kept_as;  // the file holding its bytes, empty when none could be written
+};
+
 class JobQueue {
  public:
   // taken runs on the printer's thread whenever it takes a job: there is room for another.

@@ -43,15 +43,7 @@ std::vector<UnprintedJob> PrinterService::stop() {
   const std::vector<std::shared_ptr<Job>> cut_off = listener_.stop();
   const std::vector<std::shared_ptr<Job>> waiting = queue_.close();
   printer_.join();
-  if (printer_.cut_short() != 0) {
-    UnprintedJob job;
-    job.id = printer_.cut_short();
-    job.why = "the printer stopped while printing it";
-    if (!printer_options_.out_dir.empty()) {
-      job.kept_as = printer_options_.out_dir + "/" + std::to_string(job.id) + ".prn";
-    }
-    unprinted.push_back(job);
-  }
+  if (printer_.cut_short().id != 0) unprinted.push_back(printer_.cut_short());
   for (const std::shared_ptr<Job>& job : waiting) {
     unprinted.push_back(keep(*job, "the printer stopped before printing it"));
   }

@@ -14,15 +14,6 @@
 
 namespace velnor::virtual_printer {
 
-// A job accepted but not printed whole when the printer stopped.
-struct UnprintedJob {
-  unsigned id = 0;
-  std::string source;
-  std::size_t size = 0;
-  std::string why;
-  std::string kept_as;  // the file holding its bytes, empty when none could be written
-};
-
 class PrinterService {
  public:
   PrinterService(const ListenerLimits& listener_limits, const StoreLimits& store_limits,

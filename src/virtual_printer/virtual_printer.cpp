@@ -1,6 +1,7 @@
 #include "virtual_printer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <fstream>
 #include <stdexcept>
@@ -11,8 +12,17 @@
 namespace velnor::virtual_printer {
 namespace {
 
-// A job is fed in pieces, so that a stop is seen between two of them.
+// A job is fed a line at a time (a long line or binary data in pieces of at most this), so
+// that a stop is seen before the next command.
 constexpr std::size_t kFeedChunk = 16 * 1024;
+
+std::size_t piece_size(const std::string& bytes, std::size_t from) {
+  const std::size_t most = std::min(kFeedChunk, bytes.size() - from);
+  const void* end = std::memchr(bytes.data() + from, '\n', most);
+  return end == nullptr ? most
+                        : static_cast<std::size_t>(static_cast<const char*>(end) -
+                                                   (bytes.data() + from)) + 1;
+}
 // What the printer made is taken at the end of each job, when the printer has said which label
 // each diagnostic belongs to. A job that makes this much hands it over before its end: its
 // labels show up while it still prints, and the printer's own lists stay short.
@@ -65,6 +75,7 @@ VirtualPrinter::~VirtualPrinter() { join(); }
 bool VirtualPrinter::create(std::string* error) {
   try {
     printer_ = std::make_unique<preview::Printer>(options_.dpi, options_.width_dots);
+    printer_->set_job_limits(options_.job_limits);
   } catch (const std::exception&) {
     *error = "cannot make a printer at " + std::to_string(options_.dpi) + " dpi, " +
              std::to_string(options_.width_dots) + " dots wide";
@@ -78,7 +89,11 @@ void VirtualPrinter::start() {
   thread_ = std::thread([this] { run(); });
 }
 
-void VirtualPrinter::cancel() { cancelled_ = true; }
+void VirtualPrinter::cancel() {
+  cancelled_ = true;
+  // The job being fed stops at its next command, even inside one piece.
+  if (printer_) printer_->cancel_job();
+}
 
 void VirtualPrinter::join() {
   if (thread_.joinable()) thread_.join();
@@ -95,13 +110,13 @@ void VirtualPrinter::run() {
 void VirtualPrinter::print(Job& job) {
   store_.begin_job(job.id, job.time, job.source);
   unsigned labels_done = 0;
-  for (std::size_t fed = 0; fed < job.bytes.size(); fed += kFeedChunk) {
+  for (std::size_t fed = 0, size = 0; fed < job.bytes.size(); fed += size) {
     if (cancelled_) {
-      cut_short_ = job.id;
+      cut_short_ = {job.id, job.source, job.bytes.size(), "the printer stopped while printing it", ""};
       job.notes.push_back({fed, "the printer stopped while printing the job"});
       break;
     }
-    const std::size_t size = std::min(kFeedChunk, job.bytes.size() - fed);
+    size = piece_size(job.bytes, fed);
     try {
       printer_->feed(job.bytes.data() + fed, size);
     } catch (const std::exception& error) {
@@ -124,7 +139,9 @@ void VirtualPrinter::print(Job& job) {
   for (const JobNote& note : job.notes) {
     store_.add_diagnostic(job.id, {note.offset, 0, 0, note.message});
   }
-  keep_job_file(job);
+  if (keep_job_file(job) && cut_short_.id == job.id) {
+    cut_short_.kept_as = options_.out_dir + "/" + std::to_string(job.id) + ".prn";
+  }
   publish_state();
   store_.end_job(job.id, std::make_shared<const std::string>(std::move(job.bytes)));
 }

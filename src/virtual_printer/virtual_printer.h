@@ -20,6 +20,7 @@ struct PrinterOptions {
   int dpi = 203;
   int width_dots = 0;   // 0: the default width of the resolution
   std::string out_dir;  // when set, DIR/JOB-LABEL.png and DIR/JOB.prn are written too
+  preview::JobLimits job_limits;  // what one job may cost at most
 };
 
 class VirtualPrinter {
@@ -36,8 +37,9 @@ class VirtualPrinter {
   void cancel();
   // Waits until the queue is closed (or the printer cancelled) and the job in hand is done.
   void join();
-  // The id of the job cancelled in its middle, 0 when none was.
-  unsigned cut_short() const { return cut_short_; }
+  // The job cancelled in its middle (id 0 when none was), with its bytes kept as a file when
+  // there is an out directory.
+  const UnprintedJob& cut_short() const { return cut_short_; }
 
   // Writes a job's bytes as DIR/ID.prn when an out directory is set; false when it could not.
   bool keep_job_file(const Job& job);
@@ -55,7 +57,7 @@ class VirtualPrinter {
   PrinterOptions options_;
   std::unique_ptr<preview::Printer> printer_;
   std::atomic<bool> cancelled_{false};
-  unsigned cut_short_ = 0;
+  UnprintedJob cut_short_;
   std::thread thread_;
 };
 

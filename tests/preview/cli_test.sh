@@ -11,9 +11,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$preview" "$golden/sample_label.prn" -o "$work/label.png" 2>"$work/err" || fail "sample label"
 [[ -s "$work/label.png" ]] || fail "no label.png"
-grep -q "soft font A" "$work/err" || fail "no diagnostic on stderr: $(cat "$work/err")"
 cmp -s <(pngtopnm "$work/label.png") <(pngtopnm "$golden/sample_label.png") ||
   fail "label.png differs from the golden"
+printf 'N\r\nT10,10,0,A,1,1,N,"x"\r\nW1,1\r\n' >"$work/soft.prn"
+"$preview" "$work/soft.prn" -o "$work/soft.png" 2>"$work/err" || fail "soft font label"
+grep -q "soft font A" "$work/err" || fail "no diagnostic on stderr: $(cat "$work/err")"
 
 printf 'N\r\nq16\r\nQ8,0\r\nLO0,0,8,8\r\nW2,1\r\n' >"$work/two.prn"
 "$preview" "$work/two.prn" -o "$work/out/../two.png" 2>/dev/null && fail "wrote into a missing directory"

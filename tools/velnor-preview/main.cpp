@@ -5,9 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "render_mode.h"
-#ifndef VELNOR_PREVIEW_RENDER_ONLY
 #include "serve_mode.h"
-#endif
 
 int main(int argc, char** argv) {
   CLI::App app{
@@ -15,7 +13,6 @@ int main(int argc, char** argv) {
       "printer that shows every label it receives on a page"};
   velnor::tools::RenderOptions render;
   velnor::tools::add_render_options(app, render);
-#ifndef VELNOR_PREVIEW_RENDER_ONLY
   velnor::tools::ServeArguments serve;
   velnor::tools::add_serve_options(app, serve);
   CLI11_PARSE(app, argc, argv);
@@ -24,11 +21,9 @@ int main(int argc, char** argv) {
       std::cerr << "velnor-preview: a job file or a virtual printer (--listen, --http), not both\n";
       return 2;
     }
-    return velnor::tools::run_serve_mode(std::move(serve), render.dpi, render.width);
+    return velnor::tools::run_serve_mode(std::move(serve), render.dpi, render.width,
+                                         render.limits);
   }
-#else
-  CLI11_PARSE(app, argc, argv);
-#endif
   if (render.job.empty()) {
     std::cerr << app.help();
     return 2;

@@ -154,12 +154,29 @@ def test_a_refused_element_raises_error_with_its_name_and_message(workdir, make,
 
 
 def test_a_printer_that_cannot_be_opened_raises_and_leaves_none_open(workdir):
+    name = f"file:{workdir / 'missing' / 'out.prn'}"
     with pytest.raises(velnor.Error) as raised:
-        velnor.Printer(f"file:{workdir / 'missing' / 'out.prn'}")
-    assert (raised.value.function, raised.value.name) == ("OpenPort",
-                                                          "VLN_E_PRINTER_OPEN_FAILED")
+        velnor.Printer(name)
+    assert (raised.value.function, raised.value.name, raised.value.printer) == (
+        "OpenPort", "VLN_E_PRINTER_OPEN_FAILED", name)
+    assert str(raised.value).startswith(f"OpenPort failed on printer {name}: -2992 ")
     with velnor.Printer(f"file:{workdir / 'after.prn'}"):
         pass
+
+
+def test_a_network_printer_that_refuses_is_named_in_the_error(workdir):
+    # A port nobody listens on: the connection is refused when the document starts.
+    with socket.create_server(("127.0.0.1", 0)) as closed:
+        port = closed.getsockname()[1]
+    name = f"socket://127.0.0.1:{port}?timeout=10"
+    with velnor.Printer(name) as printer:
+        with pytest.raises(velnor.Error) as raised:
+            printer.print(velnor.Label().text(10, 10, "x"))
+    error = raised.value
+    assert (error.function, error.code, error.printer) == ("VLN_PrintLabel", -2896, name)
+    assert str(error) == (f"VLN_PrintLabel failed on printer {name}: -2896 "
+                          "VLN_E_START_DOC_REFUSED: the printer cannot be reached or opened to "
+                          "start the document")
 
 
 @pytest.mark.parametrize("make, error", [

@@ -3,6 +3,8 @@
 "use strict";
 
 const POLL_MS = 500;
+// Jobs on one page of the page; older ones are a click away.
+const JOBS_PER_PAGE = 20;
 const jobsBox = document.getElementById("jobs");
 const emptyNote = document.getElementById("empty");
 const zoomSelect = document.getElementById("zoom");
@@ -10,6 +12,10 @@ const statusLine = document.getElementById("status");
 const cards = new Map();   // job id -> {signature, element}
 const images = new Map();  // label id -> img, kept across redraws so nothing reloads
 let shownVersion = -1;
+// The pages looked at before this one: each the "after" it was asked with ("" for the newest).
+const pagesBefore = [];
+let pageAfter = "";
+let olderAfter = null;  // the next page's "after", null when none
 let dpi = 203;
 
 function el(tag, attributes, ...children) {
@@ -33,24 +39,22 @@ function localTime(iso) {
   return isNaN(date) ? iso : date.toLocaleString();
 }
 
+// The width follows the zoom; the height follows the picture, and a card never grows beyond
+// the page (a huge label shows scaled down, its full PNG a link away).
 function zoomImage(img) {
   const zoom = zoomSelect.value;
   const width = Number(img.dataset.width);
-  const height = Number(img.dataset.height);
-  if (zoom === "print") {
-    img.style.width = (width * 25.4 / dpi).toFixed(2) + "mm";
-    img.style.height = (height * 25.4 / dpi).toFixed(2) + "mm";
-  } else {
-    img.style.width = width * Number(zoom) + "px";
-    img.style.height = height * Number(zoom) + "px";
-  }
+  img.style.width = zoom === "print" ? (width * 25.4 / dpi).toFixed(2) + "mm"
+                                     : width * Number(zoom) + "px";
+  img.style.aspectRatio = img.dataset.width + " / " + img.dataset.height;
 }
 
 function labelImage(label) {
   let img = images.get(label.id);
   if (!img) {
-    img = el("img", {src: label.png, alt: "label " + label.id, class: "label-image",
-                     "data-width": label.width, "data-height": label.height});
+    img = el("img", {src: label.preview || label.png, alt: "label " + label.id,
+                     class: "label-image", "data-width": label.width,
+                     "data-height": label.height});
     images.set(label.id, img);
   }
   zoomImage(img);
@@ -85,7 +89,8 @@ function jobCard(job, labelsById) {
             "label " + label.number + " · " + label.width + " × " + label.height + " dots · " +
             label.width_mm + " × " + label.height_mm + " mm" +
             (label.copies > 1 ? " · " + label.copies + " copies" : "") + " · ",
-            el("a", {href: label.png, download: label.id + ".png"}, "PNG"))));
+            el("a", {href: label.png, download: label.id + ".png"},
+               label.preview && label.preview !== label.png ? "full-size PNG" : "PNG"))));
   const dropped = job.labels_printed - figures.length;
 
   const parts = [header, el("div", {class: "labels"}, ...figures)];
@@ -143,9 +148,10 @@ function showJobs(jobs, labels) {
   if (emptyNote.parentNode !== jobsBox || emptyNote.nextSibling) jobsBox.append(emptyNote);
 }
 
-function fillList(list, names) {
+function fillList(list, names, count) {
   clearNode(list);
   for (const name of names) list.append(el("li", null, name));
+  if (count > names.length) list.append(el("li", {class: "meta"}, "and " + (count - names.length) + " more"));
 }
 
 function showState(state) {
@@ -164,8 +170,8 @@ function showState(state) {
                state.max_labels],
   ];
   for (const [term, value] of rows) dl.append(el("dt", null, term), el("dd", null, value));
-  fillList(document.getElementById("graphics"), printer.graphics);
-  fillList(document.getElementById("forms"), printer.forms);
+  fillList(document.getElementById("graphics"), printer.graphics, printer.graphics_count);
+  fillList(document.getElementById("forms"), printer.forms, printer.forms_count);
   const events = document.getElementById("events");
   clearNode(events);
   for (const event of state.events.slice().reverse()) {
@@ -181,19 +187,46 @@ function showState(state) {
   statusLine.classList.remove("down");
 }
 
-async function getJson(path) {
+async function getJson(path, withResponse) {
   const response = await fetch(path, {cache: "no-store"});
   if (!response.ok) throw new Error(path + ": " + response.status);
-  return response.json();
+  const body = await response.json();
+  return withResponse ? [body, response] : body;
+}
+
+// The "after" of the next page from a Link header, null when there is none.
+function nextAfter(response) {
+  const match = /after=([0-9-]+)/.exec(response.headers.get("Link") || "");
+  return match ? match[1] : null;
+}
+
+// One page of jobs, and the labels of just those jobs.
+async function loadPage() {
+  const query = "?limit=" + JOBS_PER_PAGE + (pageAfter ? "&after=" + pageAfter : "");
+  const [jobs, response] = await getJson("/api/jobs" + query, true);
+  olderAfter = nextAfter(response);
+  const count = Math.min(500, jobs.reduce((sum, job) => sum + job.labels.length, 0));
+  let labels = [];
+  if (count > 0) {
+    // The newest label of the first job shown, and those after it.
+    labels = await getJson("/api/labels?limit=" + count + "&after=" + (jobs[0].id + 1) + "-0");
+  }
+  return [jobs, labels];
+}
+
+function showPager() {
+  document.getElementById("newer").hidden = pagesBefore.length === 0;
+  document.getElementById("older").hidden = olderAfter === null;
 }
 
 async function poll() {
   try {
     const state = await getJson("/api/state");
     if (state.version !== shownVersion) {
-      const [jobs, labels] = await Promise.all([getJson("/api/jobs"), getJson("/api/labels")]);
+      const [jobs, labels] = await loadPage();
       showState(state);
       showJobs(jobs, labels);
+      showPager();
       shownVersion = state.version;
     }
   } catch (error) {
@@ -207,6 +240,17 @@ zoomSelect.value = localStorage.getItem("velnor-zoom") || zoomSelect.value;
 zoomSelect.addEventListener("change", () => {
   localStorage.setItem("velnor-zoom", zoomSelect.value);
   for (const img of images.values()) zoomImage(img);
+});
+
+document.getElementById("older").addEventListener("click", () => {
+  if (olderAfter === null) return;
+  pagesBefore.push(pageAfter);
+  pageAfter = olderAfter;
+  shownVersion = -1;
+});
+document.getElementById("newer").addEventListener("click", () => {
+  pageAfter = pagesBefore.pop() || "";
+  shownVersion = -1;
 });
 
 document.getElementById("clear").addEventListener("click", async () => {
