@@ -59,16 +59,17 @@ build_windows() {
     tree=$root/build/windows-$arch
     name=velnor-$version-win$bits
     stage=$out/$name
-    # A tree the Windows suites configured already is built as it is.
-    if [[ -f $tree/CMakeCache.txt ]]; then
-      cmake --build "$tree" --parallel "$jobs" >/dev/null
-    else
-      scripts/build.sh "$tree" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-$arch.cmake >/dev/null
-    fi
+    # The preview's libraries (reused when cross-built already), then the tree configured as the
+    # Windows suites configure it, so that a tree they built is only brought up to date.
+    scripts/windows-deps.sh "$arch"
+    cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELNOR_WERROR=ON \
+      -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/mingw-$arch.cmake -DVELNOR_BUILD_BENCH=OFF \
+      -DVELNOR_BUILD_PREVIEW=ON >/dev/null
+    cmake --build "$tree" --parallel "$jobs" >/dev/null
     rm -rf "$stage" "$out/$name.zip"
     cmake --install "$tree" --prefix "$stage" --strip >/dev/null
     mkdir -p "$stage/bindings/python" "$stage/bindings/dotnet" "$stage/bindings/vb6" \
-      "$stage/docs" "$stage/licenses"
+      "$stage/docs"
     cp -r bindings/python/velnor bindings/python/pyproject.toml bindings/python/README.md \
       "$stage/bindings/python/"
     cp bindings/dotnet/Velnor.cs bindings/dotnet/LabelPrinter.cs bindings/dotnet/App.config \
@@ -83,19 +84,15 @@ build_windows() {
   done
 }
 
-# The project's licence, and those of what the Windows build links in: the C and C++ runtimes
-# always; where the preview is built, FreeType, libpng, zlib, zint and the embedded DejaVu face,
-# and for velnor-preview.exe also cpp-httplib, CLI11 and nlohmann-json.
+# Beside the licences the install tree has (those of the preview's libraries, where it is
+# built): the project's own, and those of the C and C++ runtimes linked into every program.
 licenses() {
-  local stage=$1 doc docs=(gcc-mingw-w64-base:gcc-runtime mingw-w64-common:mingw-w64-runtime)
-  compgen -G "$stage/bin/*preview*.dll" >/dev/null &&
-    docs+=(libfreetype6:freetype libpng16-16:libpng zlib1g:zlib libzint2.11:zint
-           fonts-dejavu-core:dejavu-fonts)
-  [[ -f $stage/bin/velnor-preview.exe ]] &&
-    docs+=(libcpp-httplib0.11:cpp-httplib libcli11-dev:cli11 nlohmann-json3-dev:nlohmann-json)
-  cp packaging/debian/copyright "$stage/licenses/velnor.txt"
-  for doc in "${docs[@]}"; do
-    cp "/usr/share/doc/${doc%%:*}/copyright" "$stage/licenses/${doc#*:}.txt"
+  local stage=$1 doc
+  for doc in velnor:packaging/debian/copyright \
+    gcc-runtime:/usr/share/doc/gcc-mingw-w64-base/copyright \
+    mingw-w64-runtime:/usr/share/doc/mingw-w64-common/copyright; do
+    mkdir -p "$stage/share/licenses/${doc%%:*}"
+    cp "${doc#*:}" "$stage/share/licenses/${doc%%:*}/copyright"
   done
 }
 

@@ -2,12 +2,14 @@
 # The Windows archives as a user takes them: each zip unzipped into a fresh directory holds what
 # it promises; MinGW builds the README's Windows host (copied out of the README) against the
 # archive's files alone, and under wine, in a fresh prefix, the host prints its label through
-# wine's spooler to "Label Printer", a printer whose port is a file.
-#   windows_archives_test.sh PACKAGES_DIR SOURCE_DIR
+# wine's spooler to "Label Printer", a printer whose port is a file. Where the archive has
+# velnor-preview.exe, it draws that label under wine as the Linux build's velnor-preview does.
+#   windows_archives_test.sh PACKAGES_DIR SOURCE_DIR VELNOR_PREVIEW
 # Exit status 77 (skipped) when there is no archive or no wine.
 set -euo pipefail
 packages=$(realpath "$1")
 source=$(realpath "$2")
+preview=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # Without a display MessageBoxA returns at once; with one, a box would wait for a click.
@@ -21,6 +23,7 @@ trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
 /usr/bin/python3 "$here/readme_examples.py" "$source/README.md" "$work" windows-label.c
 printf 'N\r\nQ400,24\r\nT30,30,0,3,1,1,N,"SHIP TO: J. Smith"\r\nB30,80,0,1,2,4,100,B,"SHP0042"\r\nW1,1\r\n' \
   >"$work/expected.prn"
+"$preview" "$work/expected.prn" -o "$work/expected.png" 2>/dev/null
 
 for zip in "$packages"/velnor-*-win*.zip; do
   name=$(basename "$zip" .zip)
@@ -37,7 +40,7 @@ for zip in "$packages"/velnor-*-win*.zip; do
   for file in bin/velnor.dll bin/velnor.lib bin/velnor.def lib/velnor.dll.a include/velnor.h \
     include/velnor_codes.h bindings/dotnet/Velnor.cs bindings/dotnet/LabelPrinter.cs \
     bindings/dotnet/App.config bindings/vb6/velnor.bas bindings/python/velnor/__init__.py \
-    docs/reference.md licenses/velnor.txt; do
+    docs/reference.md share/licenses/velnor/copyright; do
     [[ -f $root/$file ]] || fail "$name has no $file"
   done
   if [[ -x $loader ]]; then
@@ -61,10 +64,17 @@ for zip in "$packages"/velnor-*-win*.zip; do
       cd "$host"
       "$loader" label.exe || fail "$name: the host failed under wine"
       "$wineserver" -w
+      cmp -s printed.prn "$work/expected.prn" ||
+        fail "$name: the printer received $(od -c printed.prn 2>&1 | head -5)"
+      echo "$name: the README's host, built against the archive alone, printed its label"
+      if [[ -f $root/bin/velnor-preview.exe ]]; then
+        "$loader" "$root/bin/velnor-preview.exe" printed.prn -o printed.png 2>/dev/null ||
+          fail "$name: velnor-preview.exe failed"
+        cmp -s <(pngtopnm printed.png) <(pngtopnm "$work/expected.png") ||
+          fail "$name: velnor-preview.exe draws the label otherwise than the Linux build"
+        echo "$name: velnor-preview.exe draws it as the Linux build does"
+      fi
     )
-    cmp -s "$host/printed.prn" "$work/expected.prn" ||
-      fail "$name: the printer received $(od -c "$host/printed.prn" 2>&1 | head -5)"
-    echo "$name: the README's host, built against the archive alone, printed its label under wine"
   else
     echo "$name: no $loader here: the archive's contents are checked, its host is not run"
   fi

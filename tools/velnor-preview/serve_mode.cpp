@@ -90,12 +90,14 @@ void add_serve_options(CLI::App& app, ServeArguments& arguments) {
                  "a name the page answers to besides the machine's own (repeatable)");
 }
 
-int run_serve_mode(ServeArguments arguments, int dpi, int width_dots) {
+int run_serve_mode(ServeArguments arguments, int dpi, int width_dots,
+                   const preview::JobLimits& job_limits) {
   // Every thread started from here leaves the stop request to the wait below.
   vp::net::prepare_process();
   vp::ServeOptions& options = arguments.options;
   options.printer.dpi = dpi;
   options.printer.width_dots = width_dots;
+  options.printer.job_limits = job_limits;
   options.listener.idle_timeout = milliseconds_of(arguments.idle_timeout_seconds);
   options.listener.job_timeout = milliseconds_of(arguments.job_timeout_seconds);
   options.http_limits.timeout = milliseconds_of(arguments.http_timeout_seconds);
