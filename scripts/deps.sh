@@ -36,7 +36,9 @@ case "${1:-}" in
   windows)
     packages+=("${test_packages[@]}" "${package_packages[@]}")
     packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-x86-64-dev
-               mingw-w64-i686-dev googletest wine wine64 python3)
+               mingw-w64-i686-dev googletest wine wine64 python3
+               # the virtual printer's test under wine reads its JSON API
+               curl)
     # 32-bit wine, and the 32-bit libcups through which it lists the CUPS queues as printers.
     packages+=(wine32:i386 libcups2:i386)
     if ! dpkg --print-foreign-architectures | grep -qx i386; then

@@ -93,7 +93,9 @@ VLN_API void VLN_CALL ClosePort(void) {
   // Not a failure: the cell is set without a failure line.
   port.last_error = VLN_E_PORT_CLOSED;
   release_buffers();
-  // An open spool file is closed first so that the delete can take it on every platform.
+  // The spool file's writing ends first. Where it is kept open, it is closed after the delete,
+  // so that ext4 has nothing to write back; elsewhere it is closed now, so that the delete can
+  // take it on every platform.
   close_spool_file();
   {
     // Deleted only under the lock: a file this process no longer holds may be another
@@ -105,6 +107,7 @@ VLN_API void VLN_CALL ClosePort(void) {
       velnor::platform::platform().files.remove(port.spool_path);
     }
   }
+  release_spool_file();
   unlock_spool_directory();
   close_printer();
   port.port_handle = kNoPort;

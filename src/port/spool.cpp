@@ -77,7 +77,32 @@ bool write_block(platform::Spooler& spooler, platform::PrinterHandle printer, co
   return spooler.write(printer, bytes, count, &written);
 }
 
-// Reads the closed spool file back and submits it: 0 or the code to return. The spool
+// The spool file opened for reading the label back: the kept file where the path still names
+// it, else the path opened afresh, which is closed at the end of the scope.
+class SpoolReading {
+ public:
+  explicit SpoolReading(const char* path)
+      : kept_(reread_spool_file(path)),
+        fresh_(platform::platform().files,
+               kept_ != platform::kInvalidFile
+                   ? platform::kInvalidFile
+                   : platform::platform().files.open(path, platform::OpenMode::kReadShared)) {}
+  platform::FileHandle get() const {
+    return kept_ != platform::kInvalidFile ? kept_ : fresh_.get();
+  }
+  bool is_open() const { return get() != platform::kInvalidFile; }
+  // Done reading: a file opened afresh is closed; the kept file stays.
+  void close() {
+    kept_ = platform::kInvalidFile;
+    fresh_.close();
+  }
+
+ private:
+  platform::FileHandle kept_;
+  ScopedFile fresh_;
+};
+
+// Reads the ended spool file back and submits it: 0 or the code to return. The spool
 // directory's lock, the file and the block are given back on every path.
 int submit_spool_file() {
   PortState& port = state();
@@ -92,7 +117,7 @@ int submit_spool_file() {
   if (repeat && port.spool_path[0] != '\0' && !reread.take(directory)) {
     return VLN_E_SPOOL_UNREADABLE;
   }
-  ScopedFile file(os.files, os.files.open(port.spool_path, platform::OpenMode::kReadShared));
+  SpoolReading file(port.spool_path);
   if (!file.is_open()) return VLN_E_SPOOL_UNREADABLE;
   const std::int64_t length = os.files.length(file.get());
   if (length < 0 || static_cast<std::uint64_t>(length) > UINT32_MAX) {
@@ -130,7 +155,7 @@ int submit_spool_file() {
     if (size == block) {
       return write_block(spooler, printer, buffer.chars(), size) ? 0 : VLN_E_WRITE_REFUSED;
     }
-    ScopedFile again(os.files, os.files.open(port.spool_path, platform::OpenMode::kReadShared));
+    SpoolReading again(port.spool_path);
     if (!again.is_open()) return VLN_E_SPOOL_UNREADABLE;
     bool refused = false;
     Digest sent;
@@ -162,7 +187,7 @@ extern "C" {
 VLN_API int VLN_CALL VLN_ClearBuffer(void) {
   if (!begin_command()) return report(VLN_E_CLEAR_BUFFER_NOT_OPEN);
   PortState& port = state();
-  // A spool file still open from an earlier label is closed, not leaked.
+  // A spool file still open from an earlier label is ended, not leaked.
   close_spool_file();
   port.submitted = false;
   char directory[kPathSize];
@@ -176,8 +201,7 @@ VLN_API int VLN_CALL VLN_ClearBuffer(void) {
     std::memset(port.spool_path, 0, kPathSize);
     return spool_not_created();
   }
-  port.spool_file = velnor::platform::platform().files.create(port.spool_path);
-  if (port.spool_file == velnor::platform::kInvalidFile) return spool_not_created();
+  if (!start_spool_file(port.spool_path)) return spool_not_created();
   std::memcpy(port.work, "N\r\n", 4);
   port.pending = 3;
   if (append() < 0) {

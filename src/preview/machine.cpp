@@ -63,7 +63,7 @@ void Machine::feed(const unsigned char* data, std::size_t length) {
   try {
     reader_.feed(data, length, *this);
   } catch (const JobStop& reason) {
-    stop(reason.reason);
+    stop(reason.reason.c_str());
   } catch (...) {
     stop("the renderer ran out of memory");
     throw;
@@ -82,7 +82,7 @@ void Machine::end_job() {
       }
     }
   } catch (const JobStop& reason) {
-    stop(reason.reason);
+    stop(reason.reason.c_str());
   } catch (...) {
     stop("the renderer ran out of memory");
     settle();
@@ -91,10 +91,11 @@ void Machine::end_job() {
   settle();
 }
 
-void Machine::stop(const std::string& reason) {
+void Machine::stop(const char* reason) {
   stopped_ = true;
   try {
-    reporter_.stopped(place_, "the job stops here (" + reason + "): the rest of it is read past");
+    reporter_.stopped(place_, std::string("the job stops here (") + reason +
+                                  "): the rest of it is read past");
   } catch (...) {
     // Without memory for its diagnostic the job still stops.
   }

@@ -102,8 +102,9 @@ class Machine : public LineHandler {
   void run(std::string_view line, Next* next);
   // A data line after "?".
   void take_value(std::string_view line);
-  // The job stops here: reported once, the rest read past.
-  void stop(const std::string& reason);
+  // The job stops here: reported once (when there is memory for it), the rest read past.
+  // Allocates nothing before the job is marked stopped, so that it holds after a failure.
+  void stop(const char* reason);
   // What a stopped or failed job leaves behind goes; the stored state stays.
   void settle();
   std::string field_text(const std::vector<FieldPart>& field, const Place& place, bool report,

@@ -75,6 +75,7 @@ VirtualPrinter::~VirtualPrinter() { join(); }
 bool VirtualPrinter::create(std::string* error) {
   try {
     printer_ = std::make_unique<preview::Printer>(options_.dpi, options_.width_dots);
+    printer_->set_job_limits(options_.job_limits);
   } catch (const std::exception&) {
     *error = "cannot make a printer at " + std::to_string(options_.dpi) + " dpi, " +
              std::to_string(options_.width_dots) + " dots wide";
@@ -88,7 +89,11 @@ void VirtualPrinter::start() {
   thread_ = std::thread([this] { run(); });
 }
 
-void VirtualPrinter::cancel() { cancelled_ = true; }
+void VirtualPrinter::cancel() {
+  cancelled_ = true;
+  // The job being fed stops at its next command, even inside one piece.
+  if (printer_) printer_->cancel_job();
+}
 
 void VirtualPrinter::join() {
   if (thread_.joinable()) thread_.join();

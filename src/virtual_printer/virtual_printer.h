@@ -20,6 +20,7 @@ struct PrinterOptions {
   int dpi = 203;
   int width_dots = 0;   // 0: the default width of the resolution
   std::string out_dir;  // when set, DIR/JOB-LABEL.png and DIR/JOB.prn are written too
+  preview::JobLimits job_limits;  // what one job may cost at most
 };
 
 class VirtualPrinter {

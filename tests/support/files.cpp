@@ -97,6 +97,7 @@ void reset_port_state() {
   std::free(port.work);
   std::free(port.second);
   if (port.spool_file != platform::kInvalidFile) RealFiles().close(port.spool_file);
+  if (port.kept_file != platform::kInvalidFile) RealFiles().close(port.kept_file);
   if (port.spool_lock != platform::kNoLock)
     platform::platform().host.unlock_directory(port.spool_lock);
   port = port::PortState{};

@@ -47,6 +47,47 @@ TEST_F(SpoolTest, ClearBufferStartsTheFileWithN) {
   EXPECT_EQ(fake_.files().open_handles(), 1u);
 }
 
+// Label after label the spool file's descriptor is kept: read back and emptied for the next
+// label, with no new create or open; where the path names another file, or emptying the kept one
+// fails, the next label makes the file anew. Each label is submitted whole either way.
+TEST_F(SpoolTest, SpoolFileIsKeptFromLabelToLabel) {
+  ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
+  std::string sent;
+  const auto label = [&](const char* command) {
+    ASSERT_EQ(VLN_ClearBuffer(), 0);
+    ASSERT_EQ(sample_command(command), 0);
+    ASSERT_EQ(VLN_WritePrinter(), 0);
+    sent += std::string("N\r\n") + command;
+  };
+  label("A\r\n");
+  platform::FileIdentity identity = {};
+  std::uint32_t links = 0;
+  if (!RealFiles().path_identity(spool_path().c_str(), &identity, &links)) {
+    GTEST_SKIP() << "this platform's files cannot tell what a path names: nothing is kept";
+  }
+  for (const char* command : {"BB\r\n", "C\r\n"}) label(command);
+  EXPECT_THAT(fake_.files().paths_opened(), ElementsAre(spool_path()));
+  EXPECT_EQ(fake_.files().open_handles(), 1u) << "the kept spool file";
+
+  fake_.faults().only({Call::kTruncate});
+  fake_.faults().fail_next();
+  label("D\r\n");
+  fake_.faults().clear();
+  EXPECT_THAT(fake_.files().paths_opened(), ElementsAre(spool_path(), spool_path()));
+
+  // Another file put at the path is never emptied: the next label makes its own.
+  const std::string other = dir_.file("other.prn");
+  write_file(other, "kept\r\n");
+  std::filesystem::rename(other, spool_path());
+  label("E\r\n");
+  EXPECT_EQ(fake_.files().paths_opened().size(), 3u);
+  EXPECT_EQ(fake_.files().open_handles(), 1u);
+
+  std::string documents;
+  for (const Document& document : submitted_documents()) documents += document.bytes;
+  EXPECT_EQ(escaped(documents), escaped(sent));
+}
+
 TEST_F(SpoolTest, LabelIsSubmittedAsOneRawDocument) {
   three_commands();
   port::store(-11);

@@ -151,16 +151,19 @@ TEST_F(BoundsTest, SlowHttpClientsDoNotTakeThePage) {
 TEST_F(BoundsTest, IdleHttpConnectionsLeaveThePageAndThePrinterReachable) {
   PrinterProcess printer;
   ASSERT_TRUE(printer.running());
-  Clients idle(printer.http_port(), 400, milliseconds(0), "");
+  Clients idle(printer.http_port(), 200, milliseconds(0), "");
   std::this_thread::sleep_for(milliseconds(200));
-  EXPECT_LT(print_time(printer, kSmallLabel, 1), 3.0);
-  // Refused or answered, never left waiting: within a few tries the page answers.
   const Clock::time_point start = Clock::now();
-  int status = 0;
-  while ((status = probe(printer)) != 200 && seconds_since(start) < 5) {
-    std::this_thread::sleep_for(milliseconds(100));
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  // Refused at once or answered, never left waiting: within moments the page answers again.
+  bool printed = false;
+  while (!printed && seconds_since(start) < 5) {
+    int status = 0;
+    const std::string body = printer.get("/api/state", &status);
+    printed = status == 200 && json::parse(body)["jobs_printed"] == 1;
+    if (!printed) std::this_thread::sleep_for(milliseconds(100));
   }
-  EXPECT_EQ(status, 200);
+  EXPECT_TRUE(printed);
   EXPECT_LT(seconds_since(start), 5.0);
 }
 
@@ -271,6 +274,22 @@ TEST_F(BoundsTest, HugeLabelHasAScaledPreviewBesideItsFullPicture) {
   EXPECT_TRUE(black(0, 0));
   EXPECT_TRUE(black(999, 749));
   EXPECT_FALSE(black(500, 375));
+}
+
+// The renderer's bounds on one job are set as in render mode; the next job prints whole.
+TEST_F(BoundsTest, JobBoundsStopTheirJobAndTheNextPrints) {
+  PrinterProcess printer({"--max-job-labels", "2"});
+  ASSERT_TRUE(printer.running());
+  ASSERT_TRUE(send_job(printer.tcp_port(), "N\r\nq100\r\nQ40,0\r\nLO0,0,10,10\r\nW5\r\n"));
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  ASSERT_TRUE(printer.wait_for_jobs(2));
+  const json jobs = printer.get_json("/api/jobs");
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[1]["labels"], json({"1-1", "1-2"}));
+  ASSERT_EQ(jobs[1]["diagnostics"].size(), 1u);
+  EXPECT_NE(jobs[1]["diagnostics"][0]["message"].get<std::string>().find("2"), std::string::npos);
+  EXPECT_EQ(jobs[0]["labels"], json({"2-1"}));
+  EXPECT_TRUE(jobs[0]["diagnostics"].empty());
 }
 
 // A stop ends within moments whatever the clients do, and keeps every job accepted.

@@ -43,7 +43,7 @@ if(NOT exported STREQUAL declared)
                       "  exported but not declared: ${extra}")
 endif()
 
-set(system_dlls kernel32.dll user32.dll gdi32.dll winspool.drv msvcrt.dll)
+set(system_dlls kernel32.dll user32.dll gdi32.dll winspool.drv msvcrt.dll ws2_32.dll)
 set(foreign ${imported})
 list(REMOVE_ITEM foreign ${system_dlls})
 if(foreign)

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -50,9 +51,9 @@ void add_serve_options(CLI::App& app, ServeArguments& arguments) {
   app.add_option("--out", options.out_dir,
                  "also write DIR/JOB-LABEL.png and DIR/JOB.prn, and keep there the jobs a stop "
                  "leaves unprinted");
-  // 1 TiB, or what a 32-bit size holds.
+  // 1 TiB, or all that a 32-bit program can count.
   const std::size_t most_bytes = static_cast<std::size_t>(
-      std::min<unsigned long long>(1ULL << 40, std::numeric_limits<std::size_t>::max()));
+      std::min<std::uint64_t>(std::uint64_t{1} << 40, std::numeric_limits<std::size_t>::max()));
   app.add_option("--max-job-size", options.listener.max_job_bytes,
                  "refuse the rest of a job larger than this (e.g. 64MiB)")
       ->capture_default_str()
@@ -89,12 +90,14 @@ void add_serve_options(CLI::App& app, ServeArguments& arguments) {
                  "a name the page answers to besides the machine's own (repeatable)");
 }
 
-int run_serve_mode(ServeArguments arguments, int dpi, int width_dots) {
+int run_serve_mode(ServeArguments arguments, int dpi, int width_dots,
+                   const preview::JobLimits& job_limits) {
   // Every thread started from here leaves the stop request to the wait below.
   vp::net::prepare_process();
   vp::ServeOptions& options = arguments.options;
   options.printer.dpi = dpi;
   options.printer.width_dots = width_dots;
+  options.printer.job_limits = job_limits;
   options.listener.idle_timeout = milliseconds_of(arguments.idle_timeout_seconds);
   options.listener.job_timeout = milliseconds_of(arguments.job_timeout_seconds);
   options.http_limits.timeout = milliseconds_of(arguments.http_timeout_seconds);

@@ -27,9 +27,11 @@ struct ServeArguments {
 // Adds --listen, --http, --out and every bound to the program's options.
 void add_serve_options(CLI::App& app, ServeArguments& arguments);
 
-// Runs the virtual printer at dpi and width_dots (0: the default width) until a signal; the
-// process's exit status: 0 after a clean stop, 2 when it could not start.
-int run_serve_mode(ServeArguments arguments, int dpi, int width_dots);
+// Runs the virtual printer at dpi and width_dots (0: the default width), each job within
+// job_limits (the render mode's flags), until a signal; the process's exit status: 0 after a
+// clean stop, 2 when it could not start.
+int run_serve_mode(ServeArguments arguments, int dpi, int width_dots,
+                   const preview::JobLimits& job_limits);
 
 }  // namespace velnor::tools
 

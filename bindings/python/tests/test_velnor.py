@@ -126,16 +126,18 @@ def test_socket_printer_receives_the_c_library_bytes_once_per_job(workdir):
 
 
 @pytest.mark.parametrize("make, function, code, name", [
-    (lambda: velnor.Label().text(0, 0, "x" * 96), "VLN_DrawText", -3003, "VLN_E_TEXT_REFUSED"),
-    (lambda: velnor.Label().text(0, 0, "x", horizontal=25), "VLN_DrawText", -3003,
+    (lambda: velnor.Label().text(0, 0, "x" * 96), "VLN_DrawText", velnor.VLN_E_TEXT_REFUSED,
      "VLN_E_TEXT_REFUSED"),
-    (lambda: velnor.Label().graphic(0, 0, "N" * 17), "VLN_DrawPcxGraphics", -3029,
-     "VLN_E_PCX_DRAW_NAME_REFUSED"),
+    (lambda: velnor.Label().text(0, 0, "x", horizontal=25), "VLN_DrawText",
+     velnor.VLN_E_TEXT_REFUSED, "VLN_E_TEXT_REFUSED"),
+    (lambda: velnor.Label().graphic(0, 0, "N" * 17), "VLN_DrawPcxGraphics",
+     velnor.VLN_E_PCX_DRAW_NAME_REFUSED, "VLN_E_PCX_DRAW_NAME_REFUSED"),
     (lambda: velnor.Label().store_graphic("G", "missing.pcx"), "VLN_PcxGraphicsDownload",
-     -3036, "VLN_E_PCX_FILE_NOT_OPENED"),
-    (lambda: velnor.Label().pdf417(0, 0, "d", level=9), "VLN_DrawBar2D_Pdf417", -3250,
-     "VLN_E_PDF417_REFUSED"),
-    (lambda: velnor.Label().raw(b"x" * 10241), "Pulse", -1100, "VLN_E_RAW_TOO_LONG"),
+     velnor.VLN_E_PCX_FILE_NOT_OPENED, "VLN_E_PCX_FILE_NOT_OPENED"),
+    (lambda: velnor.Label().pdf417(0, 0, "d", level=9), "VLN_DrawBar2D_Pdf417",
+     velnor.VLN_E_PDF417_REFUSED, "VLN_E_PDF417_REFUSED"),
+    (lambda: velnor.Label().raw(b"x" * 10241), "Pulse", velnor.VLN_E_RAW_TOO_LONG,
+     "VLN_E_RAW_TOO_LONG"),
 ])
 def test_a_refused_element_raises_error_with_its_name_and_message(workdir, make, function, code,
                                                                   name):
