@@ -21,8 +21,8 @@
 #include "platform/platform.h"
 #include "support/files.h"
 #include "support/posix/cups_daemon.h"
-#include "support/posix/loopback_printer.h"
 #include "support/posix/host_process.h"
+#include "support/posix/loopback_printer.h"
 #include "velnor.h"
 
 namespace {
