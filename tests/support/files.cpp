@@ -104,10 +104,3 @@ void reset_port_state() {
 }
 
 }  // namespace velnor::testing
-
-// fontconfig keeps a few blocks from its initialisation until FcFini, which a library must not
-// call (the host may use fontconfig too); the leak checker is told that they are fontconfig's.
-// Defined here because every test program uses these helpers, so links this file.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
