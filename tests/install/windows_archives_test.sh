@@ -16,7 +16,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # Without a display MessageBoxA returns at once; with one, a box would wait for a click.
 unset DISPLAY WAYLAND_DISPLAY
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-compgen -G "$packages/velnor-*-win*.zip" >/dev/null || { echo "no Windows archive: skipped"; exit 77; }
+compgen -G "$packages/velnor-*-win*.zip" >/dev/null ||
+  { echo "no Windows archive: skipped"; exit 77; }
 [[ -x /usr/lib/wine/wine64 ]] || { echo "no wine: skipped"; exit 77; }
 
 work=$(mktemp -d /tmp/velnor-zips.XXXXXX)
@@ -78,7 +79,8 @@ for zip in "$packages"/velnor-*-win*.zip; do
       "$loader" print_label.exe "Sample Printer" >/dev/null ||
         fail "$name: the sample program failed under wine"
       cmp -s sample.prn "$golden/sample_label.prn" ||
-        fail "$name: not the Linux build's sample label: $(cmp sample.prn "$golden/sample_label.prn")"
+        fail "$name: not the Linux build's sample label: $(cmp sample.prn \
+          "$golden/sample_label.prn")"
       echo "$name: the sample program, built against the archive alone, printed the sample label"
       if [[ -f $root/bin/velnor-preview.exe ]]; then
         "$loader" "$root/bin/velnor-preview.exe" sample.prn -o sample.png 2>/dev/null ||
