@@ -1,11 +1,13 @@
 // The print commands: VLN_PrintLabel ends the label and submits it, VLN_PrintLabelAuto only
 // appends its line.
+#include "commands/label_setup.h"
 #include "port/command_frame.h"
 #include "port/failure_log.h"
 #include "velnor.h"
 
 using velnor::port::CommandText;
 namespace port = velnor::port;
+namespace commands = velnor::commands;
 
 namespace {
 
@@ -22,7 +24,7 @@ VLN_API int VLN_CALL VLN_PrintLabel(unsigned number, unsigned copies) {
   // result is the submission's.
   port::finish_command(
       in_label_range(number) && in_label_range(copies)
-          ? text.format("W%d,%d\r\n", static_cast<int>(number), static_cast<int>(copies))
+          ? commands::print_label_text(text, number, copies)
           : text.refuse(-3051),
       -3050);
   return VLN_WritePrinter();
