@@ -13,6 +13,8 @@ packages=(
   # the preview renderer, the virtual printer and its browser test, the fuzz targets
   libzint-dev libpng-dev libcpp-httplib-dev libcli11-dev nlohmann-json3-dev
   chromium clang libclang-rt-14-dev
+  # the printer application on PAPPL and its tests (IPP clients, CUPS driverless, valgrind)
+  libpappl-dev cups-ipp-utils cups-filters ghostscript poppler-utils valgrind zint python3-zxing-cpp
   # the bindings' tests
   python3 python3-pytest python3-pil python3-setuptools python3-wheel python3-venv mono-mcs mono-runtime
 )

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "printer_app/driver.h"
+#include "printer_app/png_filter.h"
 
 namespace velnor::printer_app {
 
@@ -141,6 +142,8 @@ pappl_system_t* create_system(int num_options, cups_option_t* options, void*) {
   papplSystemSetPrinterDrivers(system, driver_count(), drivers(), autoadd_callback,
                                create_callback, driver_callback, nullptr);
   papplSystemSetMIMECallback(system, mime_callback, nullptr);
+  // Found before PAPPL's own PNG filter, which is registered for image/pwg-raster.
+  papplSystemAddMIMEFilter(system, "image/png", kRawFormat, png_filter, nullptr);
   AppContext& app = context();
   app.state_file = directory + "/" + kName + ".state";
   papplSystemLoadState(system, app.state_file.c_str());

@@ -225,9 +225,19 @@ pappl_pr_driver_t* drivers() { return kDrivers; }
 int driver_count() { return static_cast<int>(sizeof kDrivers / sizeof kDrivers[0]); }
 
 bool driver_callback(pappl_system_t*, const char* driver_name, const char*, const char*,
-                     pappl_pr_driver_data_t* data, ipp_t**, void*) {
+                     pappl_pr_driver_data_t* data, ipp_t** attrs, void*) {
   const Model* model = find_model(driver_name);
   if (model == nullptr) return false;
+
+  // IPP Everywhere's attributes that PAPPL leaves to the driver.
+  *attrs = ippNew();
+  ippAddBoolean(*attrs, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
+  ippAddString(*attrs, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD),
+               "print-rendering-intent-default", nullptr, "auto");
+  ippAddString(*attrs, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD),
+               "print-rendering-intent-supported", nullptr, "auto");
+  ippAddString(*attrs, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD),
+               "pwg-raster-document-sheet-back", nullptr, "normal");
 
   data->printfile_cb = print_raw;
   data->rstartjob_cb = start_job;
