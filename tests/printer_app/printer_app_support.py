@@ -1,6 +1,7 @@
 """The printer application end to end: the program, the virtual printer and IPP clients as
 processes of their own on loopback, each started here and stopped by its pid."""
 
+import ctypes
 import http.client
 import json
 import os
@@ -30,6 +31,12 @@ def wait_until(check, limit=20.0, step=0.02):
         time.sleep(step)
 
 
+def _die_with_parent():
+    """Run in the child: the kernel sends it SIGTERM when the test process ends, so that a test
+    stopped by its time limit leaves no server behind."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -44,7 +51,8 @@ class VirtualPrinter:
         self.proc = subprocess.Popen(
             [PREVIEW, "--listen", "127.0.0.1:0", "--http", "127.0.0.1:0", "--out", self.dir,
              "--dpi", str(dpi)],
-            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+            preexec_fn=_die_with_parent)
         self.tcp_port = self.http_port = None
         while self.tcp_port is None or self.http_port is None:
             line = self.proc.stdout.readline()
@@ -103,15 +111,23 @@ class PrinterApp:
                              "-o", "spool-directory=" + os.path.join(self.dir, "spool"),
                              "-o", "log-file=" + self.log, "-o", "log-level=" + log_level,
                              "-o", "server-options=no-tls"],
-            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            preexec_fn=_die_with_parent)
 
-        def accepting():
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+        # Answered once the server runs (the port takes connections earlier, and a sub-command
+        # that finds no server starts one of its own).
+        def answering():
+            if self.proc.poll() is not None:
                 return True
-            except OSError:
-                return self.proc.poll() is not None
-        if not wait_until(accepting, 120) or self.proc.poll() is not None:
+            try:
+                connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=5)
+                connection.request("GET", "/")
+                connection.getresponse().read()
+                connection.close()
+                return True
+            except (OSError, http.client.HTTPException):
+                return False
+        if not wait_until(answering, 120, 0.1) or self.proc.poll() is not None:
             raise RuntimeError("velnor-printer-app did not start:\n" + self.log_text())
 
     def command(self, *args):
