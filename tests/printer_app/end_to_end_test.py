@@ -6,6 +6,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from PIL import Image, ImageDraw, ImageFont
@@ -45,6 +46,7 @@ class EndToEndTest(unittest.TestCase):
         # A file device writes each job to a file of its own in this directory.
         cls.file_dir = tempfile.mkdtemp(prefix="file-printer-")
         cls.app.add("file", "file://" + cls.file_dir)
+        cls.conformance_dir = tempfile.mkdtemp(prefix="conformance-printer-")
         cls.vp_seen = 0
 
     @classmethod
@@ -53,6 +55,7 @@ class EndToEndTest(unittest.TestCase):
         cls.vp.stop()
         shutil.rmtree(cls.work, ignore_errors=True)
         shutil.rmtree(cls.file_dir, ignore_errors=True)
+        shutil.rmtree(cls.conformance_dir, ignore_errors=True)
 
     def printed(self, job, printer="label"):
         """Waits for the application's job and, when it completed, the virtual printer's job
@@ -86,6 +89,38 @@ class EndToEndTest(unittest.TestCase):
         self.assert_same_bytes(printed, b"N\r\nq812\r\nQ406,24\r\nS3\r\nH8\r\n" + bands +
                                b"W1,1\r\n")
         self.assertTrue(self.app.alive())
+
+    def test_ipptool_conformance(self):
+        # Its own printer, so that the suites' print jobs reach no test's printer.
+        self.app.add("conformance", "file://" + self.conformance_dir)
+        added = time.monotonic()
+        # PAPPL 1.3.1 has no job or document overrides: "overrides-supported" is the one
+        # IPP Everywhere attribute it cannot give.
+        allowed = {"ipp-1.1.test": set(), "ipp-2.0.test": set(),
+                   "ipp-everywhere.test": {"overrides-supported"}}
+        # printer-up-time counts whole seconds and must be above 0.
+        time.sleep(max(0.0, added + 1.5 - time.monotonic()))
+        png = os.path.join(self.work, "conformance.png")
+        draw_label(png, 812, 406)
+        for suite, allowed_failures in allowed.items():
+            with self.subTest(suite):
+                path = os.path.join("/usr/share/cups/ipptool", suite)
+                done = subprocess.run(["ipptool", "-I", "-t", "-f", png,
+                                       self.app.uri("conformance"), path],
+                                      cwd="/usr/share/cups/ipptool", stdout=subprocess.PIPE,
+                                      stderr=subprocess.STDOUT, text=True, timeout=240)
+                passed = done.stdout.count("[PASS]")
+                failed = [line.strip() for line in done.stdout.splitlines() if "[FAIL]" in line]
+                expected = {line.split("EXPECTED:")[1].strip()
+                            for line in done.stdout.splitlines() if "EXPECTED:" in line}
+                other = [line.strip() for line in done.stdout.splitlines()
+                         if line.strip().startswith(("GOT:", "BAD ", "Bad "))]
+                print("%s: %d passed, %d failed %s" % (suite, passed, len(failed), failed),
+                      file=sys.stderr)
+                self.assertGreater(passed, 0, done.stdout)
+                self.assertEqual(expected, allowed_failures, done.stdout[-3000:])
+                self.assertEqual(other, [], done.stdout[-3000:])
+                self.assertEqual(len(failed), 1 if allowed_failures else 0, failed)
 
     def test_png_reaches_the_printer_dot_for_dot(self):
         png = os.path.join(self.work, "label.png")

@@ -105,6 +105,7 @@ class PrinterApp:
         self.port = free_port()
         self.env = dict(os.environ, TMPDIR=self.dir, HOME=self.dir)
         self.log = os.path.join(self.dir, "app.log")
+        self.started = time.monotonic()
         self.proc = subprocess.Popen(
             list(wrapper) + [APP, "server", "-o", "server-port=%d" % self.port,
                              "-o", "listen-hostname=127.0.0.1",
@@ -155,7 +156,8 @@ class PrinterApp:
             self.proc.send_signal(signal.SIGTERM)
         out, _ = self.proc.communicate(timeout=120)
         log = self.log_text()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        if not os.environ.get("VELNOR_KEEP_TEST_DIRS"):
+            shutil.rmtree(self.dir, ignore_errors=True)
         return self.proc.returncode, out.decode(errors="replace") + log
 
 
