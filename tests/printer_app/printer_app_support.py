@@ -313,3 +313,73 @@ def pwg_page(width, height, line, dpi=203, bits=8, color_space=18, total_pages=1
 
 def pwg(*pages):
     return b"RaS2" + b"".join(pages)
+
+
+class CupsDaemon:
+    """A private cupsd on a socket of its own (root only: its jobs run as lp)."""
+
+    def __init__(self):
+        import pwd
+        lp = pwd.getpwnam("lp")
+        self.root = tempfile.mkdtemp(prefix="velnor-cupsd-")
+        os.chmod(self.root, 0o755)
+        for name in ("run", "spool", "cache", "state", "log"):
+            os.mkdir(os.path.join(self.root, name))
+            os.chown(os.path.join(self.root, name), lp.pw_uid, lp.pw_gid)
+        # The filters (gstoraster) write here as lp.
+        tmp = os.path.join(self.root, "tmp")
+        os.mkdir(tmp)
+        os.chown(tmp, 0, lp.pw_gid)
+        os.chmod(tmp, 0o1770)
+        self.socket = os.path.join(self.root, "run", "cups.sock")
+        with open(os.path.join(self.root, "cupsd.conf"), "w") as f:
+            f.write("Listen %s\nLogLevel warn\nBrowsing No\nMaxJobs 0\n"
+                    "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                    "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n" % self.socket)
+        with open(os.path.join(self.root, "cups-files.conf"), "w") as f:
+            f.write("ServerRoot {0}\nRequestRoot {0}/spool\nCacheDir {0}/cache\n"
+                    "StateDir {0}/state\nTempDir {0}/tmp\nAccessLog {0}/log/access_log\n"
+                    "ErrorLog {0}/log/error_log\nPageLog {0}/log/page_log\n"
+                    "User lp\nGroup lp\nSandboxing Relaxed\n".format(self.root))
+        self.env = dict(os.environ, CUPS_SERVER=self.socket)
+        self.proc = subprocess.Popen(
+            ["/usr/sbin/cupsd", "-c", os.path.join(self.root, "cupsd.conf"),
+             "-s", os.path.join(self.root, "cups-files.conf"), "-f"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=_die_with_parent,
+            start_new_session=True)
+
+        def answering():
+            try:
+                with socket.socket(socket.AF_UNIX) as s:
+                    s.connect(self.socket)
+                return True
+            except OSError:
+                return self.proc.poll() is not None
+        if not wait_until(answering, 15) or self.proc.poll() is not None:
+            raise RuntimeError("cupsd did not start: " + self.error_log())
+
+    def run(self, *args):
+        done = subprocess.run(list(args), env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True, timeout=60)
+        return done.returncode, done.stdout
+
+    def error_log(self):
+        path = os.path.join(self.root, "log", "error_log")
+        if not os.path.exists(path):
+            return ""
+        with open(path, errors="replace") as f:
+            return f.read()
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGTERM)
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        # Filters and backends it started and did not stop.
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except OSError:
+            pass
+        shutil.rmtree(self.root, ignore_errors=True)
