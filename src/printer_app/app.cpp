@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "printer_app/avahi_guard.h"
 #include "printer_app/driver.h"
 #include "printer_app/png_filter.h"
 
@@ -101,9 +102,7 @@ bool save_state(pappl_system_t* system, void* data) {
 }
 
 pappl_system_t* create_system(int num_options, cups_option_t* options, void*) {
-  auto option = [&](const char* name) {
-    return cupsGetOption(name, num_options, options);
-  };
+  auto option = [&](const char* name) { return cupsGetOption(name, num_options, options); };
   int port = 0;
   if (const char* value = option("server-port")) {
     char* end = nullptr;
@@ -120,10 +119,9 @@ pappl_system_t* create_system(int num_options, cups_option_t* options, void*) {
                  std::strerror(errno));
     return nullptr;
   }
-  pappl_system_t* system =
-      papplSystemCreate(server_options(option("server-options")), kName, port,
-                        "_print,_universal", directory.c_str(), option("log-file"),
-                        log_level(option("log-level")), option("auth-service"), false);
+  pappl_system_t* system = papplSystemCreate(
+      server_options(option("server-options")), kName, port, "_print,_universal", directory.c_str(),
+      option("log-file"), log_level(option("log-level")), option("auth-service"), false);
   if (system == nullptr) return nullptr;
   if (const char* group = option("admin-group")) papplSystemSetAdminGroup(system, group);
   if (const char* host = option("server-hostname")) papplSystemSetHostName(system, host);
@@ -139,8 +137,9 @@ pappl_system_t* create_system(int num_options, cups_option_t* options, void*) {
   }
   // Without a footer PAPPL's web pages dereference a null one.
   papplSystemSetFooterHTML(system, kFooter);
-  papplSystemSetPrinterDrivers(system, driver_count(), drivers(), autoadd_callback,
-                               create_callback, driver_callback, nullptr);
+  guard_add_printer_page(system);
+  papplSystemSetPrinterDrivers(system, driver_count(), drivers(), autoadd_callback, create_callback,
+                               driver_callback, nullptr);
   papplSystemSetMIMECallback(system, mime_callback, nullptr);
   // Found before PAPPL's own PNG filter, which is registered for image/pwg-raster.
   papplSystemAddMIMEFilter(system, "image/png", kRawFormat, png_filter, nullptr);
@@ -154,9 +153,19 @@ pappl_system_t* create_system(int num_options, cups_option_t* options, void*) {
 }  // namespace
 
 int run(int argc, char* argv[]) {
-  return papplMainloop(argc, argv, kVersion, kFooter, driver_count(), drivers(),
-                       autoadd_callback, driver_callback, nullptr, nullptr, create_system,
-                       nullptr, nullptr);
+  if (argc >= 2 && std::strcmp(argv[1], "devices") == 0 && !avahi_running()) {
+    bool verbose = false;
+    for (int i = 2; i < argc; ++i) {
+      const std::string arg = argv[i];
+      const std::string value = arg == "-o" && i + 1 < argc ? argv[i + 1] : arg.substr(2);
+      if ((arg == "-o" || arg.rfind("-o", 0) == 0) && value.rfind("verbose", 0) == 0) {
+        verbose = true;
+      }
+    }
+    return list_devices_without_dns_sd(verbose);
+  }
+  return papplMainloop(argc, argv, kVersion, kFooter, driver_count(), drivers(), autoadd_callback,
+                       driver_callback, nullptr, nullptr, create_system, nullptr, nullptr);
 }
 
 }  // namespace velnor::printer_app

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "printer_app/job_claim.h"
 #include "printer_app/label_encoder.h"
 #include "printer_app/page_raster.h"
 
@@ -17,17 +18,18 @@ namespace velnor::printer_app {
 
 namespace {
 
-// The label sizes users buy, in PWG names; custom sizes from 1/2 × 1/4 in to the 4.25 in head's
-// width and 30 in of length.
+// The label sizes users buy, in PWG names; custom sizes from 1/2 × 1/4 in to
+// the 4.25 in head's width and 30 in of length.
 const char* const kMedia[] = {
-    "na_index-4x6_4x6in",       "oe_4x3-label_4x3in",       "oe_4x2-label_4x2in",
-    "oe_3x2-label_3x2in",       "oe_2x1-label_2x1in",       "om_57x32-label_57x32mm",
-    "om_100x150-label_100x150mm", "custom_min_0.5x0.25in",  "custom_max_4.25x30in",
+    "na_index-4x6_4x6in",         "oe_4x3-label_4x3in",    "oe_4x2-label_4x2in",
+    "oe_3x2-label_3x2in",         "oe_2x1-label_2x1in",    "om_57x32-label_57x32mm",
+    "om_100x150-label_100x150mm", "custom_min_0.5x0.25in", "custom_max_4.25x30in",
 };
 constexpr const char* kDefaultMedia = "na_index-4x6_4x6in";
 constexpr const char* kRoll = "main-roll";
 
-// The printer's speed settings 1..6 are inches a second; IPP counts hundredths of a millimetre.
+// The printer's speed settings 1..6 are inches a second; IPP counts hundredths
+// of a millimetre.
 constexpr int kSpeedUnit = 2540;
 constexpr int kMinSpeed = 1;
 constexpr int kMaxSpeed = 6;
@@ -84,6 +86,21 @@ struct JobState {
   bool raster_copies = false;  // true when the printer makes the copies of a streamed raster
 };
 
+// PAPPL is C: no exception may leave a callback. One that would (an allocation
+// failing) ends the job instead.
+template <typename Body>
+bool guarded(pappl_job_t* job, Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& error) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to print the job: %s", error.what());
+    papplJobSetReasons(job, PAPPL_JREASON_ABORTED_BY_SYSTEM, PAPPL_JREASON_NONE);
+    return false;
+  }
+}
+
+JobState* job_state(pappl_job_t* job) { return static_cast<JobState*>(papplJobGetData(job)); }
+
 bool drain(JobState& state, pappl_device_t* device) {
   if (state.out.empty()) return true;
   const ssize_t written = papplDeviceWrite(device, state.out.data(), state.out.size());
@@ -101,8 +118,9 @@ int printer_speed(const pappl_pr_options_t* options) {
   return std::clamp((options->print_speed + kSpeedUnit / 2) / kSpeedUnit, kMinSpeed, kMaxSpeed);
 }
 
-// PAPPL's own choice of dither for 1-bit output: a threshold for line art (bi-level colour
-// mode or draft quality), the blue-noise matrix for photos, the clustered one otherwise.
+// PAPPL's own choice of dither for 1-bit output: a threshold for line art
+// (bi-level colour mode or draft quality), the blue-noise matrix for photos,
+// the clustered one otherwise.
 void choose_dither(pappl_job_t* job, const pappl_pr_options_t* options, JobState& state) {
   if (options->print_color_mode == PAPPL_COLOR_MODE_BI_LEVEL ||
       options->print_quality == IPP_QUALITY_DRAFT) {
@@ -119,100 +137,118 @@ void choose_dither(pappl_job_t* job, const pappl_pr_options_t* options, JobState
 }
 
 bool start_job(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
-  auto state = std::make_unique<JobState>();
-  choose_dither(job, options, *state);
-  const char* format = papplJobGetFormat(job);
-  // PAPPL repeats the pages of images for the copies; a streamed raster is sent once.
-  state->raster_copies = format != nullptr && (std::strcmp(format, "image/pwg-raster") == 0 ||
-                                              std::strcmp(format, "image/urf") == 0);
-  papplJobSetData(job, state.release());
-  return true;
+  return guarded(job, [&] {
+    auto state = std::make_unique<JobState>();
+    choose_dither(job, options, *state);
+    const char* format = papplJobGetFormat(job);
+    // PAPPL repeats the pages of images for the copies; a streamed raster is
+    // sent once.
+    state->raster_copies = format != nullptr && (std::strcmp(format, "image/pwg-raster") == 0 ||
+                                                 std::strcmp(format, "image/urf") == 0);
+    delete job_state(job);
+    papplJobSetData(job, state.release());
+    return true;
+  });
 }
 
 bool start_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
-  auto* state = static_cast<JobState*>(papplJobGetData(job));
-  const cups_page_header2_t& header = options->header;
-  state->raster.width = static_cast<int>(header.cupsWidth);
-  state->raster.height = static_cast<int>(header.cupsHeight);
-  if (header.cupsBitsPerPixel == 1) {
-    state->raster.samples = Samples::kBlack1;
-  } else if (header.cupsColorSpace == CUPS_CSPACE_K) {
-    state->raster.samples = Samples::kBlack8;
-  } else {
-    state->raster.samples = Samples::kGray8;
-  }
-  const int dpi = options->printer_resolution[0] > 0 ? options->printer_resolution[0] : 203;
-  const int width = dots(options->media.size_width, dpi);
-  const int height = dots(options->media.size_length, dpi);
-  state->fit = fit_page(state->raster, width, height);
-  if (state->fit.refused) {
-    papplJobSetMessage(job, "%s", state->fit.why.c_str());
-    papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", state->fit.why.c_str());
-    return false;
-  }
-  if (state->fit.clipped) {
-    papplJobSetMessage(job, "%s", state->fit.why.c_str());
-    papplJobSetReasons(job, PAPPL_JREASON_WARNINGS_DETECTED, PAPPL_JREASON_NONE);
-    papplLogJob(job, PAPPL_LOGLEVEL_WARN, "%s", state->fit.why.c_str());
-  }
-  state->setup.width = state->fit.width;
-  state->setup.height = state->fit.height;
-  state->setup.gap = std::clamp((dpi * 30 + 127) / 254, 16, 240);  // 3 mm
-  state->setup.speed = printer_speed(options);
-  state->setup.darkness = printer_darkness(options);
-  state->setup.copies =
-      state->raster_copies ? static_cast<unsigned>(std::clamp(options->copies, 1, 65535)) : 1;
-  state->row.assign(static_cast<std::size_t>((state->fit.width + 7) / 8), 0);
-  state->encoder.start(state->setup);
-  return true;
+  return guarded(job, [&] {
+    JobState* state = job_state(job);
+    if (state == nullptr) return false;
+    const cups_page_header2_t& header = options->header;
+    state->raster.width = static_cast<int>(header.cupsWidth);
+    state->raster.height = static_cast<int>(header.cupsHeight);
+    if (header.cupsBitsPerPixel == 1) {
+      state->raster.samples = Samples::kBlack1;
+    } else if (header.cupsColorSpace == CUPS_CSPACE_K) {
+      state->raster.samples = Samples::kBlack8;
+    } else {
+      state->raster.samples = Samples::kGray8;
+    }
+    const int dpi = options->printer_resolution[0] > 0 ? options->printer_resolution[0] : 203;
+    const int width = dots(options->media.size_width, dpi);
+    const int height = dots(options->media.size_length, dpi);
+    state->fit = fit_page(state->raster, width, height);
+    if (state->fit.refused) {
+      papplJobSetMessage(job, "%s", state->fit.why.c_str());
+      papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", state->fit.why.c_str());
+      return false;
+    }
+    if (state->fit.clipped) {
+      papplJobSetMessage(job, "%s", state->fit.why.c_str());
+      papplJobSetReasons(job, PAPPL_JREASON_WARNINGS_DETECTED, PAPPL_JREASON_NONE);
+      papplLogJob(job, PAPPL_LOGLEVEL_WARN, "%s", state->fit.why.c_str());
+    }
+    state->setup.width = state->fit.width;
+    state->setup.height = state->fit.height;
+    state->setup.gap = std::clamp((dpi * 30 + 127) / 254, 16, 240);  // 3 mm
+    state->setup.speed = printer_speed(options);
+    state->setup.darkness = printer_darkness(options);
+    state->setup.copies =
+        state->raster_copies ? static_cast<unsigned>(std::clamp(options->copies, 1, 65535)) : 1;
+    state->row.assign(static_cast<std::size_t>((state->fit.width + 7) / 8), 0);
+    state->encoder.start(state->setup);
+    return true;
+  });
 }
 
 bool write_line(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device, unsigned y,
                 const unsigned char* line) {
-  auto* state = static_cast<JobState*>(papplJobGetData(job));
-  if (static_cast<int>(y) >= state->fit.height) return true;
-  black_row(line, state->raster, state->dither[y & 15], state->fit.width, state->row.data());
-  state->encoder.add_row(state->row.data());
-  return state->out.size() < kFlushBytes || drain(*state, device);
+  return guarded(job, [&] {
+    JobState* state = job_state(job);
+    if (state == nullptr || state->row.empty()) return false;
+    if (static_cast<int>(y) >= state->fit.height) return true;
+    black_row(line, state->raster, state->dither[y & 15], state->fit.width, state->row.data());
+    state->encoder.add_row(state->row.data());
+    return state->out.size() < kFlushBytes || drain(*state, device);
+  });
 }
 
 bool end_page(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device, unsigned) {
-  auto* state = static_cast<JobState*>(papplJobGetData(job));
-  state->encoder.finish();
-  const bool ok = drain(*state, device);
-  papplDeviceFlush(device);
-  return ok;
+  return guarded(job, [&] {
+    JobState* state = job_state(job);
+    if (state == nullptr || state->row.empty()) return false;
+    state->encoder.finish();
+    state->row.clear();  // the page is done: lines now belong to no page
+    const bool ok = drain(*state, device);
+    papplDeviceFlush(device);
+    return ok;
+  });
 }
 
 bool end_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
-  delete static_cast<JobState*>(papplJobGetData(job));
+  delete job_state(job);
   papplJobSetData(job, nullptr);
   return true;
 }
 
 // A job in the printer's language goes through unchanged, once for every copy.
 bool print_raw(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
-  const char* filename = papplJobGetFilename(job);
-  const int fd = filename != nullptr ? open(filename, O_RDONLY | O_CLOEXEC) : -1;
-  if (fd < 0) {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job's file.");
-    return false;
-  }
-  std::vector<char> buffer(kFlushBytes);
-  bool ok = true;
-  const int copies = std::max(options->copies, 1);
-  for (int copy = 0; ok && copy < copies && !papplJobIsCanceled(job); ++copy) {
-    ok = lseek(fd, 0, SEEK_SET) == 0;
-    ssize_t got = 0;
-    while (ok && (got = read(fd, buffer.data(), buffer.size())) > 0) {
-      ok = papplDeviceWrite(device, buffer.data(), static_cast<std::size_t>(got)) >= 0;
+  const JobClaim claim(job);
+  if (!claim.claimed()) return true;  // printed by the run that held it
+  return guarded(job, [&] {
+    const char* filename = papplJobGetFilename(job);
+    const int fd = filename != nullptr ? open(filename, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) {
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job's file.");
+      return false;
     }
-    if (got < 0) ok = false;
-  }
-  close(fd);
-  papplDeviceFlush(device);
-  return ok;
+    std::vector<char> buffer(kFlushBytes);
+    bool ok = true;
+    const int copies = std::max(options->copies, 1);
+    for (int copy = 0; ok && copy < copies && !papplJobIsCanceled(job); ++copy) {
+      ok = lseek(fd, 0, SEEK_SET) == 0;
+      ssize_t got = 0;
+      while (ok && (got = read(fd, buffer.data(), buffer.size())) > 0) {
+        ok = papplDeviceWrite(device, buffer.data(), static_cast<std::size_t>(got)) >= 0;
+      }
+      if (got < 0) ok = false;
+    }
+    close(fd);
+    papplDeviceFlush(device);
+    return ok;
+  });
 }
 
 void identify(pappl_printer_t* printer, pappl_identify_actions_t, const char* message) {
@@ -258,9 +294,10 @@ bool driver_callback(pappl_system_t*, const char* driver_name, const char*, cons
   data->content_default = PAPPL_CONTENT_AUTO;
   data->quality_default = IPP_QUALITY_NORMAL;
   data->scaling_default = PAPPL_SCALING_AUTO;
-  // Eight-bit gray only: PAPPL then hands the client's own page header to the driver, which
-  // clips a raster wider than the label before it is dithered (forcing 1-bit output makes
-  // PAPPL dither a too-wide line past its buffer). The driver dithers as PAPPL would.
+  // Eight-bit gray only: PAPPL then hands the client's own page header to the
+  // driver, which clips a raster wider than the label before it is dithered
+  // (forcing 1-bit output makes PAPPL dither a too-wide line past its buffer).
+  // The driver dithers as PAPPL would.
   data->raster_types = PAPPL_PWG_RASTER_TYPE_SGRAY_8;
   data->force_raster_type = PAPPL_PWG_RASTER_TYPE_NONE;
   data->duplex = PAPPL_DUPLEX_NONE;

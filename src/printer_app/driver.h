@@ -21,8 +21,8 @@ bool driver_callback(pappl_system_t* system, const char* driver_name, const char
                      void* context);
 
 // The driver for a device that announces one of these printers, else null.
-const char* autoadd_callback(const char* device_info, const char* device_uri,
-                             const char* device_id, void* context);
+const char* autoadd_callback(const char* device_info, const char* device_uri, const char* device_id,
+                             void* context);
 
 // Gives every new printer its supply (the label roll) and ready media.
 void create_callback(pappl_printer_t* printer, void* context);

@@ -15,9 +15,12 @@ bool is_digit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 
 void LabelEncoder::put(const port::Outcome& outcome) {
   // The lines formatted here are a few dozen bytes: they always fit the buffer.
-  if (outcome.refused() || outcome.is_too_long()) return;
-  port::CommandText text(text_.data());
-  out_.append(text_.data(), text.length());
+  if (!outcome.refused() && !outcome.is_too_long()) {
+    port::CommandText text(text_.data());
+    out_.append(text_.data(), text.length());
+  }
+  // A line dropped by its rule formats nothing: the buffer must not hold the one before.
+  text_[0] = '\0';
 }
 
 void LabelEncoder::start(const LabelSetup& setup) {
@@ -62,8 +65,8 @@ void LabelEncoder::add_row(const unsigned char* row) {
   if (++band_rows_ == kMaxBandRows) flush_band();
 }
 
-void LabelEncoder::band_command(int x_byte, int y, int width, int rows,
-                                const unsigned char* first, std::size_t stride) {
+void LabelEncoder::band_command(int x_byte, int y, int width, int rows, const unsigned char* first,
+                                std::size_t stride) {
   port::CommandText text(text_.data());
   put(commands::raw_bitmap_header(text, x_byte * 8, y, width, rows));
   for (int r = 0; r < rows; ++r) {
@@ -85,6 +88,10 @@ void LabelEncoder::flush_band() {
         right = std::max(right, i);
       }
     }
+  }
+  if (right < left) {  // no dot: the rows were blank after all
+    band_rows_ = 0;
+    return;
   }
   const int width = right - left + 1;
   unsigned char* first = band_.data() + left;

@@ -16,11 +16,11 @@
 namespace velnor::printer_app {
 
 struct LabelSetup {
-  int width = 0;       // dots across, 1..32767
-  int height = 0;      // rows, 1..32767
-  int gap = 24;        // dots between labels, 16..240
-  int speed = 3;       // the printer's speed setting
-  int darkness = 8;    // the printer's darkness setting, 0..15
+  int width = 0;        // dots across, 1..32767
+  int height = 0;       // rows, 1..32767
+  int gap = 24;         // dots between labels, 16..240
+  int speed = 3;        // the printer's speed setting
+  int darkness = 8;     // the printer's darkness setting, 0..15
   unsigned copies = 1;  // 1..65535
 };
 
@@ -53,8 +53,8 @@ class LabelEncoder {
   std::string& out_;
   LabelSetup setup_;
   int row_bytes_ = 0;
-  int row_ = 0;          // rows taken so far
-  int band_start_ = 0;   // first row of the band being gathered
+  int row_ = 0;         // rows taken so far
+  int band_start_ = 0;  // first row of the band being gathered
   int band_rows_ = 0;
   std::vector<unsigned char> band_;  // the band in the printer's polarity: 0 = black
   std::array<char, port::kBufferSize> text_{};

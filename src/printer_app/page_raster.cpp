@@ -21,15 +21,15 @@ PageFit fit_page(const PageRaster& raster, int label_width, int label_height) {
   }
   if (label_width <= 0 || label_height <= 0 || label_width > 32767 || label_height > 32767) {
     fit.refused = true;
-    fit.why = "the label of " + std::to_string(label_width) + "x" +
-              std::to_string(label_height) + " dots cannot be printed";
+    fit.why = "the label of " + std::to_string(label_width) + "x" + std::to_string(label_height) +
+              " dots cannot be printed";
     return fit;
   }
   if (raster.width > label_width || raster.height > label_height) {
     fit.clipped = true;
-    fit.why = "the page of " + std::to_string(raster.width) + "x" +
-              std::to_string(raster.height) + " dots is clipped to the label's " +
-              std::to_string(label_width) + "x" + std::to_string(label_height);
+    fit.why = "the page of " + std::to_string(raster.width) + "x" + std::to_string(raster.height) +
+              " dots is clipped to the label's " + std::to_string(label_width) + "x" +
+              std::to_string(label_height);
   }
   return fit;
 }
@@ -49,7 +49,8 @@ void black_row(const unsigned char* line, const PageRaster& raster,
     }
     case Samples::kGray8:
       for (int x = 0; x < used; ++x) {
-        if (line[x] <= dither_row[x & 15]) out[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+        if (line[x] <= dither_row[x & 15])
+          out[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
       }
       break;
     case Samples::kBlack8:

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "printer_app/job_claim.h"
+
 namespace velnor::printer_app {
 
 namespace {
@@ -50,6 +52,8 @@ int png_resolution(const unsigned char* data, std::size_t size) {
 }
 
 bool png_filter(pappl_job_t* job, pappl_device_t* device, void*) {
+  const JobClaim claim(job);
+  if (!claim.claimed()) return true;  // printed by the run that held it
   const char* filename = papplJobGetFilename(job);
   std::FILE* file = filename != nullptr ? std::fopen(filename, "rb") : nullptr;
   if (file == nullptr) return refuse(job, "Unable to open the PNG file.");
@@ -65,9 +69,8 @@ bool png_filter(pappl_job_t* job, pappl_device_t* device, void*) {
   }
   int max_width = 0;
   int max_height = 0;
-  const std::size_t max_size =
-      papplSystemGetMaxImageSize(papplPrinterGetSystem(papplJobGetPrinter(job)), &max_width,
-                                 &max_height);
+  const std::size_t max_size = papplSystemGetMaxImageSize(
+      papplPrinterGetSystem(papplJobGetPrinter(job)), &max_width, &max_height);
   const std::size_t width = image->width;
   const std::size_t height = image->height;
   if (width < 1 || height < 1 || width > static_cast<std::size_t>(max_width) ||
@@ -82,9 +85,9 @@ bool png_filter(pappl_job_t* job, pappl_device_t* device, void*) {
     return refuse(job, "The PNG file is damaged or ends early.");
   }
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
-  const bool printed = papplJobFilterImage(job, device, options, pixels.data(),
-                                           static_cast<int>(width), static_cast<int>(height), 1,
-                                           ppi, false);
+  const bool printed =
+      papplJobFilterImage(job, device, options, pixels.data(), static_cast<int>(width),
+                          static_cast<int>(height), 1, ppi, false);
   papplJobDeletePrintOptions(options);
   return printed;
 }

@@ -1,6 +1,7 @@
 """velnor-printer-app end to end: IPP clients print to it on loopback, and the virtual printer
 shows what reached the printer."""
 
+import http.client
 import os
 import shutil
 import subprocess
@@ -41,7 +42,7 @@ class EndToEndTest(unittest.TestCase):
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="e2e-")
         cls.vp = VirtualPrinter()
-        cls.app = PrinterApp()
+        cls.app = PrinterApp(wrapper=os.environ.get("VELNOR_APP_WRAPPER", "").split())
         cls.app.add("label", cls.vp.uri)
         # A file device writes each job to a file of its own in this directory.
         cls.file_dir = tempfile.mkdtemp(prefix="file-printer-")
@@ -51,7 +52,11 @@ class EndToEndTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.app.stop()
+        alive = cls.app.alive()
+        status, output = cls.app.stop()
+        if not alive:
+            print("velnor-printer-app ended early with status %s:\n%s" % (status, output),
+                  file=sys.stderr)
         cls.vp.stop()
         shutil.rmtree(cls.work, ignore_errors=True)
         shutil.rmtree(cls.file_dir, ignore_errors=True)
@@ -152,6 +157,20 @@ class EndToEndTest(unittest.TestCase):
         with self.subTest("copies repeat the job"):
             job, _ = print_job(self.app, "label", job_text, RAW, [("integer", "copies", 3)])
             self.assertEqual(self.printed(job)[1], job_text * 3)
+
+    def test_device_discovery_paths_keep_the_application_up(self):
+        # Without an avahi daemon PAPPL's own listing aborts inside avahi.
+        status, output = self.app.command("devices", "-o", "verbose")
+        self.assertEqual(status, 0, output)
+        connection = http.client.HTTPConnection("127.0.0.1", self.app.port, timeout=30)
+        connection.request("GET", "/addprinter")
+        answer = connection.getresponse()
+        page = answer.read().decode(errors="replace")
+        connection.close()
+        self.assertEqual(answer.status, 200)
+        self.assertIn("Add Printer", page)
+        self.assertTrue(self.app.alive())
+        self.assert_good_job_prints()
 
     def test_file_device_and_copies_of_a_raster(self):
         data = pwg(pwg_page(812, 406, bytes([0] * 8 + [255] * 804)))

@@ -78,18 +78,35 @@ TEST(LabelEncoderTest, ExactBytes) {
   const Case cases[] = {
       {"blank label: no band at all", 16, 3, {{0, 0}, {0, 0}, {0, 0}}, {}, ""},
       {"blank rows split bands and are not sent; white columns are trimmed",
-       24, 5, {{0, 0, 0}, {0, 0x81, 0}, {0, 0xFF, 0x80}, {0, 0, 0}, {0x01, 0, 0}}, {},
+       24,
+       5,
+       {{0, 0, 0}, {0, 0x81, 0}, {0, 0xFF, 0x80}, {0, 0, 0}, {0x01, 0, 0}},
+       {},
        "GW8,1,2,2" + bytes({0x7E, 0xFF, 0x00, 0x7F}) + "GW0,4,1,1" + bytes({0xFE})},
       {"a digit first byte: its black leftmost dot goes in a band of its own",
-       16, 1, {{0xCF, 0xFF}}, {},  // inverted, 0xCF is '0'
+       16,
+       1,
+       {{0xCF, 0xFF}},
+       {},  // inverted, 0xCF is '0'
        "GW0,0,1,1" + bytes({0x7F}) + "GW0,0,2,1" + bytes({0xB0, 0x00})},
       {"a digit after white columns is caught at the trimmed start",
-       24, 1, {{0, 0xC6, 0}}, {},  // inverted, 0xC6 is '9'
+       24,
+       1,
+       {{0, 0xC6, 0}},
+       {},  // inverted, 0xC6 is '9'
        "GW8,0,1,1" + bytes({0x7F}) + "GW8,0,1,1" + bytes({0xB9})},
-      {"dots beyond the width are not printed", 10, 2, {{0x00, 0x3F}, {0x00, 0xC0}}, {},
+      {"dots beyond the width are not printed",
+       10,
+       2,
+       {{0x00, 0x3F}, {0x00, 0xC0}},
+       {},
        "GW8,1,1,1" + bytes({0x3F})},
-      {"rows beyond the label's height are dropped", 8, 3, {{0x80}, {0x80}, {0x80}},
-       {0, 2, 24, 3, 8, 1}, "GW0,0,1,2" + bytes({0x7F, 0x7F})},
+      {"rows beyond the label's height are dropped",
+       8,
+       3,
+       {{0x80}, {0x80}, {0x80}},
+       {0, 2, 24, 3, 8, 1},
+       "GW0,0,1,2" + bytes({0x7F, 0x7F})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,8 +132,8 @@ TEST(LabelEncoderTest, TallRunsOfRowsGoInBandsOfAtMostTheLimit) {
   for (int y = 1; y < bitmap.height; ++y) bitmap.row(y)[0] = 0x80;
   const std::string out = encode(bitmap);
   const std::string rows(LabelEncoder::kMaxBandRows, '\x7F');
-  const std::string bands = "GW0,1,1,64" + rows + "GW0,65,1,64" + rows + "GW0,129,1,2" +
-                            std::string(2, '\x7F');
+  const std::string bands =
+      "GW0,1,1,64" + rows + "GW0,65,1,64" + rows + "GW0,129,1,2" + std::string(2, '\x7F');
   EXPECT_EQ(escaped(out), escaped("N\r\nq8\r\nQ131,24\r\nS3\r\nH8\r\n" + bands + "W1,1\r\n"));
 }
 
@@ -139,9 +156,8 @@ TEST(LabelEncoderTest, PrinterPrintsTheBitmapDotForDot) {
     for (int y = 0; y < c.height; ++y) {
       if (!c.digits_everywhere && y % 7 == 3) continue;
       for (int i = 0; i < bitmap.stride(); ++i) {
-        bitmap.row(y)[i] = c.digits_everywhere
-                               ? static_cast<unsigned char>(~('0' + random() % 10))
-                               : static_cast<unsigned char>(random());
+        bitmap.row(y)[i] = c.digits_everywhere ? static_cast<unsigned char>(~('0' + random() % 10))
+                                               : static_cast<unsigned char>(random());
       }
     }
     const std::string out = encode(bitmap);
@@ -214,13 +230,22 @@ TEST(PageRasterTest, BlackRowFromEachKindOfSample) {
     std::vector<unsigned char> row;
   };
   const Case cases[] = {
-      {"gray: dark is black", {10, 1, Samples::kGray8}, {0, 255, 127, 128, 0, 0, 0, 0, 0, 9}, 10,
+      {"gray: dark is black",
+       {10, 1, Samples::kGray8},
+       {0, 255, 127, 128, 0, 0, 0, 0, 0, 9},
+       10,
        {0xAF, 0xC0}},
       {"black samples: high is black", {4, 1, Samples::kBlack8}, {255, 0, 128, 127}, 8, {0xA0}},
       {"1-bit copied, pad bits white", {12, 1, Samples::kBlack1}, {0xFF, 0xFF}, 12, {0xFF, 0xF0}},
-      {"wider than the label: cropped", {20, 1, Samples::kBlack1}, {0xFF, 0xFF, 0xFF}, 9,
+      {"wider than the label: cropped",
+       {20, 1, Samples::kBlack1},
+       {0xFF, 0xFF, 0xFF},
+       9,
        {0xFF, 0x80}},
-      {"narrower than the label: white beyond", {3, 1, Samples::kGray8}, {0, 0, 0}, 16,
+      {"narrower than the label: white beyond",
+       {3, 1, Samples::kGray8},
+       {0, 0, 0},
+       16,
        {0xE0, 0x00}},
   };
   for (const Case& c : cases) {

@@ -17,6 +17,9 @@ import urllib.request
 APP = os.environ.get("VELNOR_PRINTER_APP", "velnor-printer-app")
 PREVIEW = os.environ.get("VELNOR_PREVIEW", "velnor-preview")
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Under LeakSanitizer, PAPPL's and libcups's own leaks are not the application's.
+os.environ["LSAN_OPTIONS"] = ":".join(
+    filter(None, [os.environ.get("LSAN_OPTIONS"), "suppressions=" + os.path.join(HERE, "lsan.supp")]))
 
 
 def wait_until(check, limit=20.0, step=0.02):
@@ -158,7 +161,7 @@ class PrinterApp:
         log = self.log_text()
         if not os.environ.get("VELNOR_KEEP_TEST_DIRS"):
             shutil.rmtree(self.dir, ignore_errors=True)
-        return self.proc.returncode, out.decode(errors="replace") + log
+        return self.proc.returncode, log[-3000:] + out.decode(errors="replace")
 
 
 def ipptool(uri, test, **variables):
