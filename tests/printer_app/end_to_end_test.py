@@ -47,7 +47,7 @@ class EndToEndTest(unittest.TestCase):
         # A file device writes each job to a file of its own in this directory.
         cls.file_dir = tempfile.mkdtemp(prefix="file-printer-")
         cls.app.add("file", "file://" + cls.file_dir)
-        cls.conformance_dir = tempfile.mkdtemp(prefix="conformance-printer-")
+        cls.conformance_vp = VirtualPrinter()
         cls.vp_seen = 0
 
     @classmethod
@@ -60,7 +60,7 @@ class EndToEndTest(unittest.TestCase):
         cls.vp.stop()
         shutil.rmtree(cls.work, ignore_errors=True)
         shutil.rmtree(cls.file_dir, ignore_errors=True)
-        shutil.rmtree(cls.conformance_dir, ignore_errors=True)
+        cls.conformance_vp.stop()
 
     def printed(self, job, printer="label"):
         """Waits for the application's job and, when it completed, the virtual printer's job
@@ -97,7 +97,7 @@ class EndToEndTest(unittest.TestCase):
 
     def test_ipptool_conformance(self):
         # Its own printer, so that the suites' print jobs reach no test's printer.
-        self.app.add("conformance", "file://" + self.conformance_dir)
+        self.app.add("conformance", self.conformance_vp.uri)
         added = time.monotonic()
         # PAPPL 1.3.1 has no job or document overrides: "overrides-supported" is the one
         # IPP Everywhere attribute it cannot give.
