@@ -1,7 +1,7 @@
 // The printer application's raster path: pages per second from a 4x6 in label's raster to the
 // bytes delivered to a file, at 203 and 300 dpi, against writing the same bytes alone; and the
 // time from print-job to the last byte at a loopback printer, beside the same label printed
-// through velnor.h. Prints the ratios at the end.
+// through velnor.h. Prints the ratios and the times at the end.
 #include <benchmark/benchmark.h>
 #include <cups/cups.h>
 #include <fcntl.h>
@@ -20,6 +20,7 @@
 
 #include "printer_app/label_encoder.h"
 #include "printer_app/page_raster.h"
+#include "ratio_reporter.h"
 #include "support/port_fixture.h"
 #include "support/posix/loopback_printer.h"
 #include "velnor.h"
@@ -263,27 +264,6 @@ void BM_VelnorHToLastByte(benchmark::State& state) {
 }
 BENCHMARK(BM_VelnorHToLastByte)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.benchmark_name()] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print_ratio(const char* label, const std::string& measured, const std::string& floor) {
-    if (times_.count(measured) == 0 || times_.count(floor) == 0) return;
-    std::printf("%-52s %.2fx (%.2f ms against %.2f ms)\n", label, times_[measured] / times_[floor],
-                times_[measured] * 1e3, times_[floor] * 1e3);
-  }
-
- private:
-  std::map<std::string, double> times_;  // seconds per iteration
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,15 +277,22 @@ int main(int argc, char** argv) {
   if (!start_server(dir)) stop_server();
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  velnor::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratio("4x6 in at 203 dpi, raster to bytes vs writing them:",
-                       "BM_RasterToBytes/203", "BM_WriteSameBytes/203");
-  reporter.print_ratio("4x6 in at 300 dpi, raster to bytes vs writing them:",
-                       "BM_RasterToBytes/300", "BM_WriteSameBytes/300");
-  reporter.print_ratio("4x6 in PNG, print-job to last byte vs velnor.h:",
+  reporter.print_ratio("4x6 in, 203 dpi: raster to bytes vs writing them", "BM_RasterToBytes/203",
+                       "BM_WriteSameBytes/203");
+  reporter.print_ratio("4x6 in, 300 dpi: raster to bytes vs writing them", "BM_RasterToBytes/300",
+                       "BM_WriteSameBytes/300");
+  reporter.print_ratio("4x6 in PNG: print-job to last byte vs velnor.h",
                        "BM_PrintJobToLastByte/iterations:50/real_time",
                        "BM_VelnorHToLastByte/iterations:50/real_time");
+  for (const char* name : {"BM_RasterToBytes/203", "BM_RasterToBytes/300",
+                           "BM_PrintJobToLastByte/iterations:50/real_time",
+                           "BM_VelnorHToLastByte/iterations:50/real_time"}) {
+    const double seconds = reporter.seconds(name);
+    if (seconds > 0)
+      std::printf("%-44s %.2f ms, %.0f a second\n", name, seconds * 1e3, 1 / seconds);
+  }
   benchmark::Shutdown();
   stop_server();
   return 0;
