@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "ratio_reporter.h"
-#include "support/port_fixture.h"
+#include "support/files.h"
 #include "velnor.h"
 
 namespace {

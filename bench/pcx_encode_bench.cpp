@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/port_fixture.h"
+#include "support/files.h"
 #include "truetype/pcx.h"
 #include "velnor.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "support/port_fixture.h"
+#include "support/files.h"
 #include "truetype/pcx.h"
 #include "velnor.h"
 

@@ -21,7 +21,7 @@
 #include "printer_app/label_encoder.h"
 #include "printer_app/page_raster.h"
 #include "ratio_reporter.h"
-#include "support/port_fixture.h"
+#include "support/files.h"
 #include "support/posix/loopback_printer.h"
 #include "velnor.h"
 

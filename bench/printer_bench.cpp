@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "support/port_fixture.h"
+#include "support/files.h"
 #include "support/posix/cups_daemon.h"
 #include "support/posix/loopback_printer.h"
-#include "support/posix/real_port_fixture.h"
+#include "support/posix/host_process.h"
 #include "velnor.h"
 
 namespace {

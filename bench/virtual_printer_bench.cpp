@@ -2,7 +2,7 @@
 // the driver library sends it (connect, send, half-close, wait for the printer to close) and
 // until the printer has made the label's PNG, side by side in the same run with the floor: the
 // same rendering work without network or store (the job fed to the preview library directly,
-// its label made into a PNG). And the memory the printer holds once its label limit is reached,
+// its label made into a PNG); the same with thousands of graphics stored. And the memory the printer holds once its label limit is reached,
 // beside the bytes it must keep by design (the PNGs and jobs on show).
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
@@ -14,6 +14,8 @@
 #include <iterator>
 #include <string>
 
+#include "preview/png_encode.h"
+#include "preview/printer.h"
 #include "printer_service.h"
 #include "support/posix/loopback_printer.h"
 #include "velnor_preview.h"
@@ -103,6 +105,79 @@ void BM_SampleLabelThroughTcpAgainstDirectRender(benchmark::State& state) {
   state.counters["tcp/floor"] = tcp_seconds / floor_seconds;
 }
 BENCHMARK(BM_SampleLabelThroughTcpAgainstDirectRender)->Unit(benchmark::kMicrosecond);
+
+// A job storing count graphics of 8 x 1 dots, "G1", "G2", ...
+std::string store_graphics(long count) {
+  std::string pcx(128, '\0');
+  pcx[0] = 10;
+  pcx[1] = 5;
+  pcx[2] = 1;
+  pcx[3] = 1;
+  pcx[8] = 7;  // the last column
+  pcx[65] = 1;
+  pcx[66] = 1;  // bytes per row
+  pcx += "\xC1\x0F";
+  std::string job = "N\r\n";
+  for (long i = 1; i <= count; ++i) {
+    job += "GM\"G" + std::to_string(i) + "\"" + std::to_string(pcx.size()) + "\r\n" + pcx;
+  }
+  return job;
+}
+
+// The sample label after a job stored range(0) graphics: the printer's state, with every name,
+// is published after each job, so the time per job must not grow with the square of what is
+// stored. The floor renders the same job on a printer holding the same graphics, directly.
+void BM_SampleLabelWithStoredGraphics(benchmark::State& state) {
+  const std::string job = sample_label();
+  const std::string graphics = store_graphics(state.range(0));
+  Rig rig(1000);
+  send_job(rig.port(), graphics);
+  unsigned long long jobs = 1;
+  if (!rig.store().wait_for_jobs_printed(jobs, std::chrono::seconds(60))) {
+    state.SkipWithError("the printer did not store the graphics");
+    return;
+  }
+  if (rig.store().snapshot(false).printer.graphics.size() != static_cast<std::size_t>(state.range(0))) {
+    state.SkipWithError("the graphics were not stored");
+    return;
+  }
+  velnor::preview::Printer floor(203, 0);
+  floor.feed(graphics.data(), graphics.size());
+  floor.end_job();
+  floor.clear_output();
+  double tcp_seconds = 0;
+  double floor_seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    send_job(rig.port(), job);
+    if (!rig.store().wait_for_jobs_printed(++jobs, std::chrono::seconds(30))) {
+      state.SkipWithError("the printer did not print the job");
+      break;
+    }
+    const auto t1 = Clock::now();
+    floor.feed(job.data(), job.size());
+    floor.end_job();
+    std::vector<std::uint8_t> png;
+    const auto& label = floor.labels().at(0);
+    velnor::preview::encode_png(label.width, label.height, label.stride, label.bits.data(), &png);
+    benchmark::DoNotOptimize(png.data());
+    floor.clear_output();
+    const auto t2 = Clock::now();
+    tcp_seconds += std::chrono::duration<double>(t1 - t0).count();
+    floor_seconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const auto count = static_cast<double>(state.iterations());
+  state.counters["graphics"] = static_cast<double>(state.range(0));
+  state.counters["tcp_ms/job"] = tcp_seconds * 1000 / count;
+  state.counters["floor_ms/job"] = floor_seconds * 1000 / count;
+  state.counters["tcp/floor"] = tcp_seconds / floor_seconds;
+}
+BENCHMARK(BM_SampleLabelWithStoredGraphics)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Resident memory of this process in bytes, from /proc.
 double resident_bytes() {

@@ -1,15 +1,16 @@
-# The exported names are read from the public header, so the header stays the one list of the
-# API: every "VLN_API <type> VLN_CALL <name>(" declaration is exported, nothing else.
+# The exported names are the functions a public header declares, as the generator's one reader
+# of the headers lists them (scripts/generate-bindings.py --names), so the header stays the one
+# list of the API.
 function(velnor_api_names header out_var)
-  file(READ "${header}" text)
-  string(REGEX MATCHALL "VLN_API[^;(]*VLN_CALL[ \t\r\n]+[A-Za-z_][A-Za-z0-9_]*[ \t\r\n]*\\("
-         declarations "${text}")
-  set(names "")
-  foreach(declaration IN LISTS declarations)
-    string(REGEX REPLACE ".*VLN_CALL[ \t\r\n]+([A-Za-z_][A-Za-z0-9_]*).*" "\\1" name
-           "${declaration}")
-    list(APPEND names "${name}")
-  endforeach()
-  list(SORT names)
+  find_program(VELNOR_PYTHON3 python3 REQUIRED)
+  execute_process(
+    COMMAND ${VELNOR_PYTHON3} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/generate-bindings.py
+            --names ${header}
+    OUTPUT_VARIABLE names RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "scripts/generate-bindings.py cannot read ${header}")
+  endif()
+  string(STRIP "${names}" names)
+  string(REPLACE "\n" ";" names "${names}")
   set(${out_var} "${names}" PARENT_SCOPE)
 endfunction()

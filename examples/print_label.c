@@ -75,10 +75,11 @@ int main(int argc, char** argv) {
   check("VLN_SetDarkness", VLN_SetDarkness(10));
   check("VLN_SetPrintSpeed", VLN_SetPrintSpeed(4));
 
+  /* The resident fonts 1 to 5 are in every printer; a soft font needs a download first. */
   check("VLN_DrawRectangle", VLN_DrawRectangle(10, 10, 3, 800, 598));
-  check("VLN_DrawText", VLN_DrawText(30, 30, 0, 'A', 1, 1, 'N', "FROM: Velnor Labels, Dock 4"));
-  check("VLN_DrawText", VLN_DrawText(30, 70, 0, 'A', 2, 2, 'N', "SHIP TO: J. Smith"));
-  check("VLN_DrawText", VLN_DrawText(30, 130, 0, 'A', 1, 1, 'N', "12 Harbour Road, Porttown"));
+  check("VLN_DrawText", VLN_DrawText(30, 30, 0, 2, 1, 1, 'N', "FROM: Velnor Labels, Dock 4"));
+  check("VLN_DrawText", VLN_DrawText(30, 70, 0, 4, 2, 2, 'N', "SHIP TO: J. Smith"));
+  check("VLN_DrawText", VLN_DrawText(30, 130, 0, 3, 1, 1, 'N', "12 Harbour Road, Porttown"));
   check("VLN_DrawLineOr", VLN_DrawLineOr(10, 170, 790, 3));
   check("VLN_DrawText", VLN_DrawText(30, 190, 0, 3, 1, 1, 'N', "ORDER 2026-0042"));
   check("VLN_DrawText", VLN_DrawText(560, 190, 0, 4, 1, 1, 'R', " 1.2 KG "));

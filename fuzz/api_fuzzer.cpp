@@ -107,8 +107,8 @@ class Input {
 // ChangeCopies as the header describes it, on the file's content: the new content, or the
 // failure code (with the content then unchanged).
 int reference_patch(const std::string& before, int copies, std::string* after) {
-  if (before.compare(0, 4, "#BD#") != 0 || before.size() < 4) return -1100;
-  if (before.size() < 8 || before.compare(4, 4, "#CP#") != 0) return -1101;
+  if (before.compare(0, 4, "#BD#") != 0 || before.size() < 4) return VLN_E_PRINT_FILE_NO_BD_TAG;
+  if (before.size() < 8 || before.compare(4, 4, "#CP#") != 0) return VLN_E_PRINT_FILE_NO_CP_TAG;
   std::size_t digits = 8;
   while (digits < before.size() && before[digits] >= '0' && before[digits] <= '9') ++digits;
   *after = before.substr(0, 8) + std::to_string(copies) + before.substr(digits);
@@ -403,7 +403,7 @@ class Session {
       check(expected == 0 && now == patched, "the patched file is not the reference patch");
     } else {
       check(now == before, "a failed patch changed the print file");
-      if (!faults_armed_ && result != -1099) {
+      if (!faults_armed_ && result != VLN_E_TRANSPORT_NOT_OPEN) {
         check(result == expected, "ChangeCopies returned another code than the reference");
       }
     }

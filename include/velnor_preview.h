@@ -13,7 +13,11 @@
  * - Images: rows top first, (width + 7) / 8 bytes a row, most significant bit leftmost,
  *   a 1 bit is a printed (black) dot.
  * - Functions returning int give 0 for success and a negative VLNP_E_ code for failure.
- * - One printer is used by one thread at a time; different printers are independent.
+ * - One printer is used by one thread at a time (vlnp_cancel_job excepted); different printers
+ *   are independent.
+ * - Each job is bounded (VlnpJobLimits): a job that reaches a bound, or that is cancelled,
+ *   stops at that command with one diagnostic naming why; what it printed before stays, the
+ *   rest of the job is read past, and the next job finds a ready printer.
  */
 #ifndef VELNOR_PREVIEW_H_
 #define VELNOR_PREVIEW_H_
@@ -41,7 +45,8 @@ extern "C" {
 #endif
 
 #define VLNP_E_ARGUMENT (-1) /* a null printer, an index out of range, a bad argument */
-#define VLNP_E_MEMORY (-2)   /* an allocation failed; the printer is unchanged */
+#define VLNP_E_MEMORY (-2)   /* an allocation failed; the job is read past from there (a diagnostic
+                                says so), the printer is ready for the next job */
 #define VLNP_E_IO (-3)       /* a file could not be written */
 #define VLNP_E_ENCODE (-4)   /* the PNG encoder failed */
 
@@ -109,6 +114,34 @@ VLNP_API size_t vlnp_form_count(const VlnpPrinter* printer);
 VLNP_API const char* vlnp_form_name(const VlnpPrinter* printer, size_t index);
 /* Label width and height in dots as the printer now holds them (height 0 until "Q"). */
 VLNP_API int vlnp_label_size(const VlnpPrinter* printer, int* width, int* height);
+
+/* Bounds the labels gathered until vlnp_clear_output (256 MiB by default), every byte a label
+ * keeps counted; labels beyond it are dropped with a diagnostic. */
+VLNP_API int vlnp_set_output_budget(VlnpPrinter* printer, size_t bytes);
+
+/* What one job may cost at most; the defaults lie far beyond any printer's job. */
+typedef struct VlnpJobLimits {
+  unsigned long long elements;     /* drawing commands kept in the image buffer (1000000) */
+  unsigned long long letters;      /* letters of text and barcode data drawn (67108864) */
+  unsigned long long dots;         /* dots painted (17179869184) */
+  unsigned long long labels;       /* labels printed (100000) */
+  unsigned long long form_recalls; /* forms recalled, nested ones included (100000) */
+  int form_depth;                  /* forms recalled inside forms; deeper is ignored (8) */
+  unsigned long long diagnostics;  /* (10000) */
+  unsigned long long actions;      /* (1000000) */
+  double seconds;                  /* wall time (60) */
+} VlnpJobLimits;
+
+/* The defaults into *limits. */
+VLNP_API int vlnp_default_job_limits(VlnpJobLimits* limits);
+/* The printer's limits into *limits. */
+VLNP_API int vlnp_job_limits(const VlnpPrinter* printer, VlnpJobLimits* limits);
+/* Sets the limits for the jobs that start from now on; VLNP_E_ARGUMENT for a form depth below 0
+ * or a time that is not a positive number. */
+VLNP_API int vlnp_set_job_limits(VlnpPrinter* printer, const VlnpJobLimits* limits);
+/* Stops the job being fed at its next command; safe from any thread, also while vlnp_feed
+ * runs. A job that starts later is not stopped. */
+VLNP_API int vlnp_cancel_job(VlnpPrinter* printer);
 
 #ifdef __cplusplus
 }

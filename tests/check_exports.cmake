@@ -1,5 +1,7 @@
-# Compares the dynamic symbols a shared library defines with the functions its header declares.
+# Compares the dynamic symbols a shared library defines with the functions its header declares:
+#   cmake -DLIBRARY=lib.so -DHEADER=include/x.h -DEXPORT_LIST=cmake/ExportList.cmake -P this
 include(${EXPORT_LIST})
+get_filename_component(header_name ${HEADER} NAME)
 velnor_api_names(${HEADER} declared)
 execute_process(COMMAND nm -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE nm_output RESULT_VARIABLE nm_result)
@@ -23,8 +25,9 @@ if(NOT exported STREQUAL declared)
   list(REMOVE_ITEM missing ${exported})
   set(extra ${exported})
   list(REMOVE_ITEM extra ${declared})
-  message(FATAL_ERROR "exports differ from velnor.h\n  declared but not exported: ${missing}\n"
+  message(FATAL_ERROR "exports differ from ${header_name}\n"
+                      "  declared but not exported: ${missing}\n"
                       "  exported but not declared: ${extra}")
 endif()
 list(LENGTH declared count)
-message(STATUS "${count} exported functions match velnor.h")
+message(STATUS "${count} exported functions match ${header_name}")

@@ -22,17 +22,17 @@ int main(void) {
     return 1;
   }
   if (VLN_ClearBuffer() != VLN_E_CLEAR_BUFFER_NOT_OPEN) {
-    fprintf(stderr, "VLN_ClearBuffer on a closed port did not return -3201\n");
+    fprintf(stderr, "VLN_ClearBuffer on a closed port did not return its not-open code\n");
     return 1;
   }
   for (i = 0; i < sizeof code_rows / sizeof code_rows[0]; ++i) {
-    if (code_rows[i].code == -3201 &&
+    if (code_rows[i].code == VLN_E_CLEAR_BUFFER_NOT_OPEN &&
         strcmp(code_rows[i].name, "VLN_E_CLEAR_BUFFER_NOT_OPEN") == 0 &&
         strcmp(code_rows[i].functions, "VLN_ClearBuffer") == 0 && code_rows[i].message[0] != 0)
       ++named;
   }
   if (named != 1) {
-    fprintf(stderr, "VLN_RESULT_CODES lacks the row of -3201\n");
+    fprintf(stderr, "VLN_RESULT_CODES lacks the row of VLN_E_CLEAR_BUFFER_NOT_OPEN\n");
     return 1;
   }
   puts("velnor.h compiles as C " VELNOR_VERSION_STRING);

@@ -22,34 +22,43 @@ constexpr char kBanner[] =
 extern "C" {
 
 VLN_API int VLN_CALL VLN_PrintConfigunation(void) {
-  return port::run_command(-3231, -3059, [](CommandText& text) { return text.add("U\r\n"); });
+  return port::run_command(VLN_E_PRINT_CONFIGURATION_NOT_OPEN,
+                           VLN_E_PRINT_CONFIGURATION_APPEND_FAILED,
+                           [](CommandText& text) { return text.add("U\r\n"); });
 }
 
 VLN_API int VLN_CALL VLN_Download(void) {
-  return port::run_command(-3207, -3072, [](CommandText& text) { return text.add("?\r\n"); });
+  return port::run_command(VLN_E_DOWNLOAD_NOT_OPEN, VLN_E_DOWNLOAD_APPEND_FAILED,
+                           [](CommandText& text) { return text.add("?\r\n"); });
 }
 
 VLN_API int VLN_CALL VLN_Reset(void) {
-  return port::run_command(-3237, -3073, [](CommandText& text) { return text.add("^@\r\n"); });
+  return port::run_command(VLN_E_RESET_NOT_OPEN, VLN_E_RESET_APPEND_FAILED,
+                           [](CommandText& text) { return text.add("^@\r\n"); });
 }
 
 VLN_API int VLN_CALL VLN_FeedBack(void) {
-  return port::run_command(-3200, -3074, [](CommandText& text) { return text.add("^ee\r\n"); });
+  return port::run_command(VLN_E_FEED_BACK_NOT_OPEN, VLN_E_FEED_BACK_APPEND_FAILED,
+                           [](CommandText& text) { return text.add("^ee\r\n"); });
 }
 
 VLN_API int VLN_CALL VLN_SoftFontList(void) {
-  return port::run_command(-3246, -3014, [](CommandText& text) { return text.add("EI\r\n"); });
+  return port::run_command(VLN_E_SOFT_FONT_LIST_NOT_OPEN, VLN_E_SOFT_FONT_LIST_APPEND_FAILED,
+                           [](CommandText& text) { return text.add("EI\r\n"); });
 }
 
 VLN_API int VLN_CALL VLN_SoftFontDel(char font) {
-  return port::run_command(-3245, -3016, [&](CommandText& text) {
-    if (!commands::is_capital(font) && font != '*') return text.refuse(-3015);
-    return text.format("EK\"%c\"\r\n", font);
-  });
+  return port::run_command(VLN_E_SOFT_FONT_DEL_NOT_OPEN, VLN_E_SOFT_FONT_DEL_APPEND_FAILED,
+                           [&](CommandText& text) {
+                             if (!commands::is_capital(font) && font != '*')
+                               return text.refuse(VLN_E_SOFT_FONT_REFUSED);
+                             return text.format("EK\"%c\"\r\n", font);
+                           });
 }
 
 VLN_API int VLN_CALL VLN_GetInfo(void) {
-  return port::run_command(-3227, -3001, [](CommandText& text) { return text.add(kBanner); });
+  return port::run_command(VLN_E_GET_INFO_NOT_OPEN, VLN_E_GET_INFO_APPEND_FAILED,
+                           [](CommandText& text) { return text.add(kBanner); });
 }
 
 }  // extern "C"

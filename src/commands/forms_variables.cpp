@@ -28,58 +28,72 @@ Outcome form_line(CommandText& text, const char* letters, const char* name, int 
 extern "C" {
 
 VLN_API int VLN_CALL VLN_FormDownload(const char* name) {
-  return port::run_command(
-      -3224, -3027, [&](CommandText& text) { return form_line(text, "FS", name, -3025, -3026); });
+  return port::run_command(VLN_E_FORM_DOWNLOAD_NOT_OPEN, VLN_E_FORM_DOWNLOAD_APPEND_FAILED,
+                           [&](CommandText& text) {
+                             return form_line(text, "FS", name, VLN_E_FORM_DOWNLOAD_NO_MEMORY,
+                                              VLN_E_FORM_DOWNLOAD_NAME_REFUSED);
+                           });
 }
 
 VLN_API int VLN_CALL VLN_FormEnd(void) {
-  return port::run_command(-3225, -3017, [](CommandText& text) { return text.add("FE\r\n"); });
+  return port::run_command(VLN_E_FORM_END_NOT_OPEN, VLN_E_FORM_END_APPEND_FAILED,
+                           [](CommandText& text) { return text.add("FE\r\n"); });
 }
 
 VLN_API int VLN_CALL VLN_FormList(void) {
-  return port::run_command(-3226, -3018, [](CommandText& text) { return text.add("FI\r\n"); });
+  return port::run_command(VLN_E_FORM_LIST_NOT_OPEN, VLN_E_FORM_LIST_APPEND_FAILED,
+                           [](CommandText& text) { return text.add("FI\r\n"); });
 }
 
 VLN_API int VLN_CALL VLN_FormDel(const char* name) {
   return port::run_command(
-      -3223, -3021, [&](CommandText& text) { return form_line(text, "FK", name, -3019, -3020); });
+      VLN_E_FORM_DEL_NOT_OPEN, VLN_E_FORM_DEL_APPEND_FAILED, [&](CommandText& text) {
+        return form_line(text, "FK", name, VLN_E_FORM_DEL_NO_MEMORY, VLN_E_FORM_DEL_NAME_REFUSED);
+      });
 }
 
 VLN_API int VLN_CALL VLN_ExecForm(const char* name) {
   return port::run_command(
-      -3222, -3024, [&](CommandText& text) { return form_line(text, "FR", name, -3022, -3023); });
+      VLN_E_EXEC_FORM_NOT_OPEN, VLN_E_EXEC_FORM_APPEND_FAILED, [&](CommandText& text) {
+        return form_line(text, "FR", name, VLN_E_EXEC_FORM_NO_MEMORY, VLN_E_EXEC_FORM_NAME_REFUSED);
+      });
 }
 
 VLN_API int VLN_CALL VLN_DefineCounter(int number, int digits, char justification, const char* step,
                                        const char* prompt) {
-  return port::run_command(-3202, -3010, [&](CommandText& text) {
-    if (number < 0 || number > 9 || digits < 1 || digits > 40 ||
-        !commands::is_justification(justification)) {
-      return text.refuse(-3011);
-    }
-    FieldBuffer step_buffer;
-    FieldBuffer prompt_buffer;
-    const char* step_field = commands::plain_field(step, step_buffer);
-    const char* prompt_field = commands::quoted_field(prompt, prompt_buffer);
-    if (step_field == nullptr || prompt_field == nullptr) return text.refuse(-3011);
-    return text.format("C%d,%d,%c,%s,%s\r\n", number, digits, justification, step_field,
-                       prompt_field);
-  });
+  return port::run_command(
+      VLN_E_COUNTER_NOT_OPEN, VLN_E_COUNTER_APPEND_FAILED, [&](CommandText& text) {
+        if (number < 0 || number > 9 || digits < 1 || digits > 40 ||
+            !commands::is_justification(justification)) {
+          return text.refuse(VLN_E_COUNTER_REFUSED);
+        }
+        FieldBuffer step_buffer;
+        FieldBuffer prompt_buffer;
+        const char* step_field = commands::plain_field(step, step_buffer);
+        const char* prompt_field = commands::quoted_field(prompt, prompt_buffer);
+        if (step_field == nullptr || prompt_field == nullptr)
+          return text.refuse(VLN_E_COUNTER_REFUSED);
+        return text.format("C%d,%d,%c,%s,%s\r\n", number, digits, justification, step_field,
+                           prompt_field);
+      });
 }
 
 VLN_API int VLN_CALL VLN_DefineVariable(unsigned variable, unsigned length, char justification,
                                         const char* prompt) {
-  return port::run_command(-3203, -3062, [&](CommandText& text) {
-    if (variable > 99 || length < 1 || length > 99 || !commands::is_justification(justification)) {
-      return text.refuse(-3064);
-    }
-    FieldBuffer buffer;
-    const char* field = commands::quoted_field(prompt, buffer);
-    if (field == nullptr) return text.refuse(-3063);
-    text.format("V%d,%d,%c\r\n", static_cast<int>(variable), static_cast<int>(length),
-                justification);
-    return text.add(field);
-  });
+  return port::run_command(VLN_E_VARIABLE_NOT_OPEN, VLN_E_VARIABLE_APPEND_FAILED,
+                           [&](CommandText& text) {
+                             if (variable > 99 || length < 1 || length > 99 ||
+                                 !commands::is_justification(justification)) {
+                               return text.refuse(VLN_E_VARIABLE_REFUSED);
+                             }
+                             FieldBuffer buffer;
+                             const char* field = commands::quoted_field(prompt, buffer);
+                             if (field == nullptr)
+                               return text.refuse(VLN_E_VARIABLE_PROMPT_REFUSED);
+                             text.format("V%d,%d,%c\r\n", static_cast<int>(variable),
+                                         static_cast<int>(length), justification);
+                             return text.add(field);
+                           });
 }
 
 }  // extern "C"

@@ -17,26 +17,6 @@ namespace {
 using platform::FileHandle;
 using platform::Files;
 
-constexpr int kDrawNotOpen = -3213;
-constexpr int kDrawNoMemory = -3028;
-constexpr int kDrawBadName = -3029;
-constexpr int kDrawAppendFailed = -3030;
-constexpr int kListNotOpen = -3230;
-constexpr int kListAppendFailed = -3031;
-constexpr int kDelNotOpen = -3228;
-constexpr int kDelNoMemory = -3032;
-constexpr int kDelBadName = -3033;
-constexpr int kDelAppendFailed = -3034;
-constexpr int kDownloadNotOpen = -3229;
-constexpr int kDownloadNoMemory = -3035;
-constexpr int kDownloadUnopenable = -3036;
-constexpr int kDownloadAppendFailed = -3037;
-constexpr int kDownloadBadName = -3094;
-constexpr int kDownloadUnusableFile = -3095;
-constexpr int kDownloadReadFailed = -3096;
-constexpr int kPrintPcxNotOpen = -3236;
-constexpr int kPrintPcxFailed = -3080;
-
 // The announced length is written as a signed 32-bit decimal.
 constexpr std::int64_t kMaxDownloadLength = INT32_MAX;
 // The graphic name that VLN_PrintPCX derives from a path: at most its last 15 bytes.
@@ -47,13 +27,13 @@ constexpr std::size_t kPathNameLength = 15;
 int send_graphic(Files& files, FileHandle file, const char* name) {
   port::PortState& port = port::state();
   const std::int64_t length = files.length(file);
-  if (length < 0 || length > kMaxDownloadLength) return kDownloadUnusableFile;
-  if (!is_valid_name(name)) return kDownloadBadName;
+  if (length < 0 || length > kMaxDownloadLength) return VLN_E_PCX_FILE_LENGTH_FAILED;
+  if (!is_valid_name(name)) return VLN_E_PCX_DOWNLOAD_NAME_REFUSED;
 
   port::CommandText text(port.work);
   text.format("GM\"%s\"%d\r\n", name, static_cast<int>(length));
   port.pending = static_cast<std::uint32_t>(text.length());
-  if (port::append() < 0) return kDownloadAppendFailed;
+  if (port::append() < 0) return VLN_E_PCX_DOWNLOAD_APPEND_FAILED;
 
   // Each chunk appends the count requested, so that the spool file receives exactly the
   // announced length even when the file shrinks while it is read; what the file no longer
@@ -64,10 +44,10 @@ int send_graphic(Files& files, FileHandle file, const char* name) {
     const auto request =
         static_cast<std::uint32_t>(remaining < port::kBufferSize ? remaining : port::kBufferSize);
     const std::int64_t got = port::read_up_to(files, file, port.work, request);
-    if (got < 0) return kDownloadReadFailed;
+    if (got < 0) return VLN_E_PCX_FILE_READ_FAILED;
     if (got < request) std::memset(port.work + got, 0, request - static_cast<std::uint32_t>(got));
     port.pending = request;
-    if (port::append() < 0) return kDownloadAppendFailed;
+    if (port::append() < 0) return VLN_E_PCX_DOWNLOAD_APPEND_FAILED;
     remaining -= request;
   }
   return 0;
@@ -82,46 +62,46 @@ using velnor::port::CommandText;
 extern "C" {
 
 VLN_API int VLN_CALL VLN_DrawPcxGraphics(int x, int y, const char* name) {
-  if (!velnor::port::begin_command()) return velnor::port::report(kDrawNotOpen);
+  if (!velnor::port::begin_command()) return velnor::port::report(VLN_E_PCX_DRAW_NOT_OPEN);
   ScratchName copy(name);
   if (!copy.allocated()) {
-    velnor::port::store(kDrawNoMemory);
-    return kDrawNoMemory;
+    velnor::port::store(VLN_E_PCX_DRAW_NO_MEMORY);
+    return VLN_E_PCX_DRAW_NO_MEMORY;
   }
   CommandText text(velnor::port::state().work);
   const velnor::port::Outcome outcome = is_valid_name(copy.c_str())
                                             ? text.format("GG%d,%d,\"%s\"\r\n", x, y, copy.c_str())
-                                            : text.refuse(kDrawBadName);
-  return velnor::port::finish_command(outcome, kDrawAppendFailed);
+                                            : text.refuse(VLN_E_PCX_DRAW_NAME_REFUSED);
+  return velnor::port::finish_command(outcome, VLN_E_PCX_DRAW_APPEND_FAILED);
 }
 
 VLN_API int VLN_CALL VLN_PcxGraphicsList(void) {
-  return velnor::port::run_command(kListNotOpen, kListAppendFailed,
+  return velnor::port::run_command(VLN_E_PCX_LIST_NOT_OPEN, VLN_E_PCX_LIST_APPEND_FAILED,
                                    [](CommandText& text) { return text.format("GI\r\n"); });
 }
 
 VLN_API int VLN_CALL VLN_PcxGraphicsDel(const char* name) {
-  if (!velnor::port::begin_command()) return velnor::port::report(kDelNotOpen);
+  if (!velnor::port::begin_command()) return velnor::port::report(VLN_E_PCX_DEL_NOT_OPEN);
   ScratchName copy(name);
-  if (!copy.allocated()) return velnor::port::report(kDelNoMemory);
+  if (!copy.allocated()) return velnor::port::report(VLN_E_PCX_DEL_NO_MEMORY);
   CommandText text(velnor::port::state().work);
   const velnor::port::Outcome outcome = is_valid_name(copy.c_str())
                                             ? text.format("GK\"%s\"\r\n", copy.c_str())
-                                            : text.refuse(kDelBadName);
-  return velnor::port::finish_command(outcome, kDelAppendFailed);
+                                            : text.refuse(VLN_E_PCX_DEL_NAME_REFUSED);
+  return velnor::port::finish_command(outcome, VLN_E_PCX_DEL_APPEND_FAILED);
 }
 
 VLN_API int VLN_CALL VLN_PcxGraphicsDownload(const char* name, const char* path) {
-  if (!velnor::port::begin_command()) return velnor::port::report(kDownloadNotOpen);
+  if (!velnor::port::begin_command()) return velnor::port::report(VLN_E_PCX_DOWNLOAD_NOT_OPEN);
   ScratchName copy(name);
-  if (!copy.allocated()) return velnor::port::report(kDownloadNoMemory);
+  if (!copy.allocated()) return velnor::port::report(VLN_E_PCX_DOWNLOAD_NO_MEMORY);
   Files& files = velnor::platform::platform().files;
   const FileHandle file = path == nullptr
                               ? velnor::platform::kInvalidFile
                               : files.open(path, velnor::platform::OpenMode::kReadShared);
   if (file == velnor::platform::kInvalidFile) {
-    velnor::port::store(kDownloadUnopenable);
-    return kDownloadUnopenable;
+    velnor::port::store(VLN_E_PCX_FILE_NOT_OPENED);
+    return VLN_E_PCX_FILE_NOT_OPENED;
   }
   const int result = send_graphic(files, file, copy.c_str());
   files.close(file);
@@ -130,7 +110,7 @@ VLN_API int VLN_CALL VLN_PcxGraphicsDownload(const char* name, const char* path)
 }
 
 VLN_API int VLN_CALL VLN_PrintPCX(int x, int y, const char* path) {
-  if (!velnor::port::begin_command()) return velnor::port::report(kPrintPcxNotOpen);
+  if (!velnor::port::begin_command()) return velnor::port::report(VLN_E_PRINT_PCX_NOT_OPEN);
   // A null path is a file that cannot be opened; its name is empty and refused first.
   const char* source = path != nullptr ? path : "";
   const std::size_t length = std::strlen(source);
@@ -142,8 +122,8 @@ VLN_API int VLN_CALL VLN_PrintPCX(int x, int y, const char* path) {
   if (result >= 0) result = VLN_PcxGraphicsDownload(name, path);
   if (result >= 0) result = VLN_DrawPcxGraphics(x, y, name);
   if (result < 0) {
-    velnor::port::store(kPrintPcxFailed);
-    return kPrintPcxFailed;
+    velnor::port::store(VLN_E_PRINT_PCX_FAILED);
+    return VLN_E_PRINT_PCX_FAILED;
   }
   return 0;
 }

@@ -105,6 +105,23 @@ class Files {
   // bits (the attributes, read-only excepted) of source, and its owner and group where the
   // process may set them. False when the permissions could not be given.
   virtual bool copy_attributes(FileHandle source, FileHandle target) = 0;
+
+  // ---- Keeping a file open across its uses. A backend that cannot tell what a path names
+  // returns false from path_identity, and its callers then open and create afresh.
+
+  // stat / GetFileInformationByHandle: the identity of the regular file that path names and its
+  // count of names (hard links). False when nothing, or no regular file, is there.
+  virtual bool path_identity(const char* /*path*/, FileIdentity* /*identity*/,
+                             std::uint32_t* /*links*/) {
+    return false;
+  }
+
+  // ftruncate + lseek / SetFilePointerEx + SetEndOfFile: empties an open file and puts its
+  // position at 0. False on failure.
+  virtual bool truncate(FileHandle /*file*/) { return false; }
+
+  // lseek / SetFilePointerEx: puts the position of an open file at 0. False on failure.
+  virtual bool rewind(FileHandle /*file*/) { return false; }
 };
 
 // An open printer of the spooler. 0 means none; the value is opaque and may use all 64 bits.

@@ -6,7 +6,7 @@
 #include "platform/failure_reason.h"
 #include "port/command_format.h"
 #include "port/failure_log.h"
-#include "port/transport_codes.h"
+#include "velnor_codes.h"
 
 namespace velnor::port {
 
@@ -55,7 +55,7 @@ int not_open_result(int not_open_code, const char* function) {
 int append_bytes(const void* data, std::uint32_t count) {
   PortState& port = state();
   port.pending = 0;
-  if (count > kBufferSize) return kSpoolWriteShort;
+  if (count > kBufferSize) return VLN_E_SPOOL_WRITE_SHORT;
   if (count > 0) std::memcpy(port.work, data, count);
   port.pending = count;
   return append();

@@ -2,9 +2,8 @@
 // buffer, the function's checks and text, one append, and the failure code in the last-error
 // cell. A command names its two codes and its body, and nothing else:
 //
-//   return run_command(-3239, -3012, [&](CommandText& text) {
-//     return text.format("H%d\r\n", darkness);
-//   });
+//   return run_command(VLN_E_DARKNESS_NOT_OPEN, VLN_E_DARKNESS_APPEND_FAILED,
+//                      [&](CommandText& text) { return text.format("H%d\r\n", darkness); });
 #ifndef VELNOR_PORT_COMMAND_FRAME_H_
 #define VELNOR_PORT_COMMAND_FRAME_H_
 
@@ -76,8 +75,8 @@ int finish_command(const Outcome& outcome, int append_failure_code,
 int not_open_result(int not_open_code, const char* function);
 
 // Copies count bytes (at most kBufferSize) to the start of the emptied work buffer and appends
-// them: for data whose zero bytes are content, which a command text cannot carry. 0 or -2898,
-// stores nothing.
+// them: for data whose zero bytes are content, which a command text cannot carry. 0 or
+// VLN_E_SPOOL_WRITE_SHORT, stores nothing.
 int append_bytes(const void* data, std::uint32_t count);
 
 template <typename Body>

@@ -1,7 +1,7 @@
 // The failure line: with VELNOR_LOG set, every failing call writes one line naming the
 // function, its result code and the reason the platform noted ("velnor: VLN_WritePrinter:
-// -2896: connect 127.0.0.1:9: Connection refused"). Unset, nothing is written. Logging never
-// changes a result.
+// VLN_E_START_DOC_REFUSED: connect 127.0.0.1:9: Connection refused"). Unset, nothing is written.
+// Logging never changes a result.
 #ifndef VELNOR_PORT_FAILURE_LOG_H_
 #define VELNOR_PORT_FAILURE_LOG_H_
 

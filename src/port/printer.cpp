@@ -7,8 +7,8 @@
 #include "port/paths.h"
 #include "port/port_state.h"
 #include "port/spool_lock.h"
-#include "port/transport_codes.h"
 #include "velnor.h"
+#include "velnor_codes.h"
 
 namespace velnor::port {
 namespace {
@@ -64,7 +64,7 @@ VLN_API int VLN_CALL OpenPort(const char* name) {
   velnor::platform::clear_failure_reason();
   if (port.printer_handle != 0) {
     show_box(kBoxAlreadyOpen);
-    return report(kAlreadyOpen);
+    return report(VLN_E_ALREADY_OPEN);
   }
   // Buffers left by a failed opening or by VLN_ClosePrinter alone are replaced, not leaked.
   release_buffers();
@@ -72,17 +72,17 @@ VLN_API int VLN_CALL OpenPort(const char* name) {
   port.work = static_cast<char*>(memory.allocate(kBufferSize));
   if (port.work == nullptr) {
     ClosePort();
-    return report(kNoWorkBuffer);
+    return report(VLN_E_NO_WORK_BUFFER);
   }
   std::memset(port.work, 0, kBufferSize);
   port.second = static_cast<char*>(memory.allocate(kBufferSize));
   if (port.second == nullptr) {
     ClosePort();
-    return report(kNoSecondBuffer);
+    return report(VLN_E_NO_SECOND_BUFFER);
   }
   if (open_printer(name) == 0) {
     show_box(kBoxNotInstalled);
-    return report(kPrinterNotOpened);
+    return report(VLN_E_PRINTER_OPEN_FAILED);
   }
   port.port_handle = port.printer_handle;
   return 0;
@@ -91,9 +91,11 @@ VLN_API int VLN_CALL OpenPort(const char* name) {
 VLN_API void VLN_CALL ClosePort(void) {
   PortState& port = state();
   // Not a failure: the cell is set without a failure line.
-  port.last_error = kPortClosed;
+  port.last_error = VLN_E_PORT_CLOSED;
   release_buffers();
-  // An open spool file is closed first so that the delete can take it on every platform.
+  // The spool file's writing ends first. Where it is kept open, it is closed after the delete,
+  // so that ext4 has nothing to write back; elsewhere it is closed now, so that the delete can
+  // take it on every platform.
   close_spool_file();
   {
     // Deleted only under the lock: a file this process no longer holds may be another
@@ -105,6 +107,7 @@ VLN_API void VLN_CALL ClosePort(void) {
       velnor::platform::platform().files.remove(port.spool_path);
     }
   }
+  release_spool_file();
   unlock_spool_directory();
   close_printer();
   port.port_handle = kNoPort;

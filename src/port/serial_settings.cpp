@@ -4,8 +4,8 @@
 #include "platform/failure_reason.h"
 #include "port/failure_log.h"
 #include "port/port_state.h"
-#include "port/transport_codes.h"
 #include "velnor.h"
+#include "velnor_codes.h"
 
 namespace velnor::port {
 
@@ -37,12 +37,12 @@ extern "C" {
 
 VLN_API int VLN_CALL SetPCComPort(unsigned baud, int flow) {
   velnor::platform::clear_failure_reason();
-  if (not_open()) return report(kSerialNotOpen);
+  if (not_open()) return report(VLN_E_SERIAL_NOT_OPEN);
   velnor::platform::CommSettings& settings = comm_settings();
   settings = make_comm_settings(baud, flow);
   const bool applied =
       velnor::platform::platform().serial.set_comm_state(state().port_handle, settings);
-  return report(applied ? 0 : kSerialRefused);
+  return report(applied ? 0 : VLN_E_SERIAL_REFUSED);
 }
 
 }  // extern "C"

@@ -9,6 +9,11 @@
 
 namespace velnor::preview {
 
+// Whether dot x of a packed row (most significant bit leftmost) is a 1 bit.
+constexpr bool packed_dot(const std::uint8_t* row, long long x) {
+  return ((row[x / 8] >> (7 - x % 8)) & 1) != 0;
+}
+
 // Row-major, one byte a dot, 1 = black.
 struct Bitmap {
   int width = 0;
@@ -54,7 +59,7 @@ class Canvas {
   const std::vector<std::uint8_t>& bits() const { return bits_; }
   std::vector<std::uint8_t>& bits() { return bits_; }
   bool dot(int x, int y) const {
-    return (bits_[static_cast<std::size_t>(y) * stride_ + x / 8] >> (7 - x % 8)) & 1;
+    return packed_dot(bits_.data() + static_cast<std::size_t>(y) * stride_, x);
   }
 
   // Whether any dot of the rectangle lies on the label.

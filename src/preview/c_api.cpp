@@ -8,6 +8,7 @@
 #include "preview/printer.h"
 #include "velnor_preview.h"
 
+using velnor::preview::JobLimits;
 using velnor::preview::Printer;
 
 struct VlnpPrinter {
@@ -37,6 +38,18 @@ int guarded(Call call) {
   } catch (...) {
     return VLNP_E_MEMORY;
   }
+}
+
+void to_c(const JobLimits& from, VlnpJobLimits* to) {
+  to->elements = from.elements;
+  to->letters = from.letters;
+  to->dots = from.dots;
+  to->labels = from.labels;
+  to->form_recalls = from.form_recalls;
+  to->form_depth = from.form_depth;
+  to->diagnostics = from.diagnostics;
+  to->actions = from.actions;
+  to->seconds = from.seconds;
 }
 
 }  // namespace
@@ -184,7 +197,7 @@ VLNP_API int vlnp_clear_output(VlnpPrinter* printer) {
 }
 
 VLNP_API size_t vlnp_graphic_count(const VlnpPrinter* printer) {
-  return printer == nullptr ? 0 : printer->printer.graphic_names().size();
+  return printer == nullptr ? 0 : printer->printer.graphic_count();
 }
 
 VLNP_API const char* vlnp_graphic_name(const VlnpPrinter* printer, size_t index) {
@@ -199,7 +212,7 @@ VLNP_API const char* vlnp_graphic_name(const VlnpPrinter* printer, size_t index)
 }
 
 VLNP_API size_t vlnp_form_count(const VlnpPrinter* printer) {
-  return printer == nullptr ? 0 : printer->printer.form_names().size();
+  return printer == nullptr ? 0 : printer->printer.form_count();
 }
 
 VLNP_API const char* vlnp_form_name(const VlnpPrinter* printer, size_t index) {
@@ -217,6 +230,49 @@ VLNP_API int vlnp_label_size(const VlnpPrinter* printer, int* width, int* height
   if (printer == nullptr || width == nullptr || height == nullptr) return VLNP_E_ARGUMENT;
   *width = printer->printer.label_width();
   *height = printer->printer.label_height();
+  return 0;
+}
+
+VLNP_API int vlnp_set_output_budget(VlnpPrinter* printer, size_t bytes) {
+  if (printer == nullptr) return VLNP_E_ARGUMENT;
+  printer->printer.set_output_budget(bytes);
+  return 0;
+}
+
+VLNP_API int vlnp_default_job_limits(VlnpJobLimits* limits) {
+  if (limits == nullptr) return VLNP_E_ARGUMENT;
+  to_c(JobLimits(), limits);
+  return 0;
+}
+
+VLNP_API int vlnp_job_limits(const VlnpPrinter* printer, VlnpJobLimits* limits) {
+  if (printer == nullptr || limits == nullptr) return VLNP_E_ARGUMENT;
+  to_c(printer->printer.job_limits(), limits);
+  return 0;
+}
+
+VLNP_API int vlnp_set_job_limits(VlnpPrinter* printer, const VlnpJobLimits* limits) {
+  // NaN fails the comparison too.
+  if (printer == nullptr || limits == nullptr || limits->form_depth < 0 || !(limits->seconds > 0)) {
+    return VLNP_E_ARGUMENT;
+  }
+  JobLimits set;
+  set.elements = limits->elements;
+  set.letters = limits->letters;
+  set.dots = limits->dots;
+  set.labels = limits->labels;
+  set.form_recalls = limits->form_recalls;
+  set.form_depth = limits->form_depth;
+  set.diagnostics = limits->diagnostics;
+  set.actions = limits->actions;
+  set.seconds = limits->seconds;
+  printer->printer.set_job_limits(set);
+  return 0;
+}
+
+VLNP_API int vlnp_cancel_job(VlnpPrinter* printer) {
+  if (printer == nullptr) return VLNP_E_ARGUMENT;
+  printer->printer.cancel_job();
   return 0;
 }
 

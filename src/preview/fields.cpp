@@ -1,7 +1,7 @@
 // Parameter reading; every function is total over any bytes.
 #include "preview/fields.h"
 
-#include <climits>
+#include <charconv>
 #include <cstdio>
 
 namespace velnor::preview {
@@ -20,22 +20,19 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool parse_int(std::string_view text, int* value) {
   text = trimmed(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return false;
-  long long result = 0;
-  for (const char c : text) {
-    if (!is_digit(c)) return false;
-    result = result * 10 + (c - '0');
-    if (result > static_cast<long long>(INT_MAX) + 1) return false;
-  }
-  if (negative) result = -result;
-  if (result > INT_MAX || result < INT_MIN) return false;
-  *value = static_cast<int>(result);
+  // from_chars takes a minus sign but not a plus.
+  if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+  int result = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), result);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return false;
+  *value = result;
   return true;
+}
+
+std::string format(const char* pattern, long long a, long long b) {
+  char text[128];
+  std::snprintf(text, sizeof text, pattern, a, b);
+  return text;
 }
 
 bool split_fields(std::string_view text, std::size_t count, std::vector<std::string_view>* fields,
@@ -68,6 +65,12 @@ bool quoted_name(std::string_view text, std::string* name, std::string_view* res
   *name = std::string(text.substr(1, close - 1));
   *rest = text.substr(close + 1);
   return true;
+}
+
+std::string quoted_list(const std::vector<std::string>& names) {
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "\"" : ", \"") + name + "\"";
+  return list.empty() ? std::string("none") : list;
 }
 
 bool parse_field_data(std::string_view text, std::vector<FieldPart>* parts) {

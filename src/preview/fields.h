@@ -12,6 +12,9 @@ namespace velnor::preview {
 // A signed decimal that fits an int; spaces around it are allowed.
 bool parse_int(std::string_view text, int* value);
 
+// pattern (printf's, with up to two %lld) filled in: the one number formatter of messages.
+std::string format(const char* pattern, long long a, long long b = 0);
+
 // Splits count comma-separated fields off the front of text; *rest is what follows the last
 // comma taken. False when there are fewer.
 bool split_fields(std::string_view text, std::size_t count, std::vector<std::string_view>* fields,
@@ -21,6 +24,9 @@ std::vector<std::string_view> split_all(std::string_view text);
 
 // A name between double quotes at the front of text; *rest is what follows the closing quote.
 bool quoted_name(std::string_view text, std::string* name, std::string_view* rest);
+
+// Names as the list commands report them: "A", "B"; none for none.
+std::string quoted_list(const std::vector<std::string>& names);
 
 struct FieldPart {
   enum class Kind { kText, kVariable, kCounter };

@@ -18,7 +18,8 @@ struct ByteDots {
 constexpr ByteDots make_byte_dots() {
   ByteDots table{};
   for (int byte = 0; byte < 256; ++byte) {
-    for (int bit = 0; bit < 8; ++bit) table.dots[byte][bit] = ((byte >> (7 - bit)) & 1) ? 0 : 1;
+    const auto packed = static_cast<std::uint8_t>(byte);
+    for (int bit = 0; bit < 8; ++bit) table.dots[byte][bit] = packed_dot(&packed, bit) ? 0 : 1;
   }
   return table;
 }
@@ -30,6 +31,12 @@ int get16(std::string_view file, std::size_t at) {
 }
 
 }  // namespace
+
+void unpack_row(const std::uint8_t* packed, int width, std::uint8_t* dots) {
+  int x = 0;
+  for (; x + 8 <= width; x += 8) std::memcpy(dots + x, kByteDots.dots[packed[x >> 3]], 8);
+  for (; x < width; ++x) dots[x] = kByteDots.dots[packed[x >> 3]][x & 7];
+}
 
 bool decode_pcx(std::string_view file, std::size_t max_dots, Bitmap* image, std::string* error) {
   if (file.size() < kHeaderSize || static_cast<unsigned char>(file[0]) != 10) {
@@ -78,13 +85,8 @@ bool decode_pcx(std::string_view file, std::size_t max_dots, Bitmap* image, std:
       for (; count > 0 && filled < bytes_per_line; --count)
         line[filled++] = static_cast<char>(byte);
     }
-    std::uint8_t* dots = decoded.pixels.data() + static_cast<std::size_t>(y) * width;
-    int x = 0;
-    for (; x + 8 <= width; x += 8) {
-      std::memcpy(dots + x, kByteDots.dots[static_cast<unsigned char>(line[x >> 3])], 8);
-    }
-    for (; x < width; ++x)
-      dots[x] = kByteDots.dots[static_cast<unsigned char>(line[x >> 3])][x & 7];
+    unpack_row(reinterpret_cast<const std::uint8_t*>(line.data()), width,
+               decoded.pixels.data() + static_cast<std::size_t>(y) * width);
   }
   *image = std::move(decoded);
   return true;

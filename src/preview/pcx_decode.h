@@ -10,6 +10,10 @@
 
 namespace velnor::preview {
 
+// Expands a packed row of width dots, most significant bit leftmost and a 0 bit black, into
+// one byte a dot (1 = black).
+void unpack_row(const std::uint8_t* packed, int width, std::uint8_t* dots);
+
 // Decodes a run-length encoded one-plane one-bit PCX file; a 0 bit is a black dot. Images of
 // more than max_dots dots are refused. False with the reason in *error for anything else.
 bool decode_pcx(std::string_view file, std::size_t max_dots, Bitmap* image, std::string* error);

@@ -1,16 +1,13 @@
-// Resident font cells drawn from an outline font through FreeType, once per process.
+// Resident font cells drawn from the compiled-in outline face through FreeType, once per process.
 #include "preview/resident_fonts.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
+#include <cstddef>
 #include <memory>
 #include <mutex>
-#include <string>
 
 namespace velnor::preview {
 
@@ -18,38 +15,12 @@ namespace {
 
 constexpr CellSize kCells203[5] = {{8, 12}, {10, 16}, {12, 20}, {14, 24}, {32, 48}};
 constexpr CellSize kCells300[5] = {{12, 20}, {16, 28}, {20, 36}, {24, 44}, {48, 80}};
-constexpr char kFamily[] = "DejaVu Sans Mono";
-constexpr char kDebianPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-
-// The file of the outline font: Debian's place for it, else fontconfig's match when it is the
-// family asked for (fontconfig keeps caches for the process, so it is asked only when needed).
-std::string font_path() {
-  std::string path = kDebianPath;
-  if (FILE* file = std::fopen(path.c_str(), "rb")) {
-    std::fclose(file);
-    return path;
-  }
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans Mono:style=Book"));
-  if (pattern == nullptr) return path;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  if (match != nullptr) {
-    FcChar8* family = nullptr;
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-        std::string(reinterpret_cast<const char*>(family)) == kFamily) {
-      path = reinterpret_cast<const char*>(file);
-    }
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pattern);
-  return path;
-}
 
 }  // namespace
+
+// The face's bytes, compiled in by resident_fonts.cmake.
+extern const unsigned char kResidentFace[];
+extern const std::size_t kResidentFaceSize;
 
 CellSize resident_cell(int dpi, int font) {
   const int index = std::clamp(font, 1, 5) - 1;
@@ -58,10 +29,12 @@ CellSize resident_cell(int dpi, int font) {
 
 class ResidentFontLoader {
  public:
-  static std::unique_ptr<ResidentFont> load(FT_Library library, const std::string& path, int dpi,
-                                            int font) {
+  static std::unique_ptr<ResidentFont> load(FT_Library library, int dpi, int font) {
     FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), 0, &face) != 0) return nullptr;
+    if (FT_New_Memory_Face(library, kResidentFace, static_cast<FT_Long>(kResidentFaceSize), 0,
+                           &face) != 0) {
+      return nullptr;
+    }
     auto loaded = std::make_unique<ResidentFont>();
     const CellSize cell = resident_cell(dpi, font);
     loaded->cell_ = cell;
@@ -113,7 +86,7 @@ const ResidentFont* ResidentFont::get(int dpi, int font) {
     tried[slot] = true;
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) == 0) {
-      fonts[slot] = ResidentFontLoader::load(library, font_path(), dpi, font);
+      fonts[slot] = ResidentFontLoader::load(library, dpi, font);
       FT_Done_FreeType(library);
     }
   }

@@ -1,7 +1,8 @@
 // The printer's resident fonts 1 to 5: fixed cells, spacing included, at 203 and 300 dpi.
 //
 // The glyphs are drawn at first use from DejaVu Sans Mono (Debian's fonts-dejavu-core, a free
-// font) through FreeType into each cell: monochrome hinted outlines, the advance centred in
+// font), compiled into the library so that every machine draws the same dots, through FreeType
+// into each cell: monochrome hinted outlines, the advance centred in
 // the cell, the baseline where the font's ascent puts it. No printer's own bitmaps are used, so
 // a preview shows where text goes and how big it is, not the printer's exact letter shapes.
 #ifndef VELNOR_PREVIEW_RESIDENT_FONTS_H_
@@ -29,7 +30,7 @@ class ResidentFont {
   CellSize cell() const { return cell_; }
 
   // The font for dpi and font number, drawn on first use and kept for the process; null when
-  // the outline font cannot be loaded (the caller reports it).
+  // FreeType cannot load the face (the caller reports it).
   static const ResidentFont* get(int dpi, int font);
 
  private:

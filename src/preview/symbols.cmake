@@ -1,10 +1,6 @@
 # The barcode and PDF417 symbols of the preview renderer, a static library that the renderer and
-# its tests link. zint is Debian's libzint-dev, which ships neither a pkg-config file nor a CMake
-# package.
-find_path(VELNOR_ZINT_INCLUDE_DIR zint.h REQUIRED)
-find_library(VELNOR_ZINT_LIBRARY zint REQUIRED)
+# its tests link, on zint (velnor::zint).
 add_library(velnor_preview_symbols STATIC ${CMAKE_CURRENT_LIST_DIR}/symbols.cpp)
-target_include_directories(velnor_preview_symbols
-  PUBLIC ${CMAKE_CURRENT_LIST_DIR}/.. PRIVATE ${VELNOR_ZINT_INCLUDE_DIR})
-target_link_libraries(velnor_preview_symbols PRIVATE ${VELNOR_ZINT_LIBRARY})
+target_include_directories(velnor_preview_symbols PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(velnor_preview_symbols PRIVATE velnor::zint)
 velnor_warnings(velnor_preview_symbols)

@@ -296,13 +296,13 @@ std::string size_error(long long width, long long height) {
          std::to_string(kMaxSymbolPixels) + " dots in all";
 }
 
-void fill_line(SymbolImage& image, int y, int x0, int x1) {
+void fill_line(Bitmap& image, int y, int x0, int x1) {
   const auto line = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
   std::fill(line + x0, line + x1, 1);
 }
 
 // Copies line y onto the `count` lines below it: a symbol is a few distinct lines, each repeated.
-void repeat_line(SymbolImage& image, int y, int count) {
+void repeat_line(Bitmap& image, int y, int count) {
   const auto line = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
   for (int i = 1; i <= count; ++i) std::copy_n(line, image.width, line + i * image.width);
 }
@@ -346,7 +346,7 @@ SymbolResult draw_linear(const Encoding& encoding, const zint_symbol& symbol, in
     elements.pop_back();
   }
 
-  SymbolImage text;
+  Bitmap text;
   if (readable && encoding.has_readable && render_text) {
     std::string line = encoding.readable_is_data
                            ? encoding.data.substr(2)
@@ -364,7 +364,7 @@ SymbolResult draw_linear(const Encoding& encoding, const zint_symbol& symbol, in
   if (!within_budget(width, total_height)) return failure(size_error(width, total_height));
 
   SymbolResult result;
-  SymbolImage& image = result.image;
+  Bitmap& image = result.image;
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(total_height);
   image.pixels.assign(static_cast<std::size_t>(width * total_height), 0);
@@ -524,7 +524,7 @@ SymbolResult draw_pdf417(const Pdf417Params& params, std::string_view data) {
     if (!within_budget(width, height)) return failure(size_error(width, height));
 
     SymbolResult result;
-    SymbolImage& image = result.image;
+    Bitmap& image = result.image;
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     image.pixels.assign(static_cast<std::size_t>(width * height), 0);

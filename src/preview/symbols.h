@@ -10,24 +10,19 @@
 #include <string_view>
 #include <vector>
 
-namespace velnor::preview {
+#include "preview/bitmap.h"
 
-// Row-major, one byte a dot, 1 = black.
-struct SymbolImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;
-};
+namespace velnor::preview {
 
 // ok false: error holds one English line saying why nothing was drawn.
 struct SymbolResult {
   bool ok = false;
-  SymbolImage image;
+  Bitmap image;
   std::string error;
 };
 
 // Renders a line of human-readable text (the caller's resident font) as an image.
-using TextRenderer = std::function<SymbolImage(std::string_view text)>;
+using TextRenderer = std::function<Bitmap(std::string_view text)>;
 
 // Images larger than this a side, or than kMaxSymbolPixels in all, are refused.
 inline constexpr int kMaxSymbolSide = 32767;

@@ -13,9 +13,9 @@
 #include "port/failure_log.h"
 #include "port/paths.h"
 #include "port/port_state.h"
-#include "port/transport_codes.h"
 #include "printfile/tags.h"
 #include "velnor.h"
+#include "velnor_codes.h"
 
 namespace velnor::printfile {
 namespace {
@@ -26,14 +26,7 @@ using platform::kInvalidFile;
 using platform::OpenMode;
 using platform::RenameResult;
 
-constexpr int kNotOpen = port::kTransportNotOpen;
-constexpr int kSourceUnopenable = -2222;
-constexpr int kTemporaryUnopenable = -2223;
-constexpr int kNoBeginTag = -1100;
-constexpr int kNoCopiesTag = -1101;
-constexpr int kReadFailed = -1102;
-constexpr int kWriteFailed = -1103;
-constexpr int kReplaceFailed = -1104;
+constexpr int kNotOpen = VLN_E_TRANSPORT_NOT_OPEN;
 
 // The temporary is "PrnTmp" and a suffix of its own, beside the print file.
 constexpr char kTemporaryPrefix[] = "PrnTmp";
@@ -89,10 +82,10 @@ class Source {
 int copy_tag(Source& source, Files& files, FileHandle target, int expected, int missing_code) {
   char* work = port::state().work;
   const std::int64_t got = source.read_up_to(work, kTagLength);
-  if (got < 0) return kReadFailed;
+  if (got < 0) return VLN_E_PRINT_FILE_READ_FAILED;
   work[got] = '\0';
   if (classify_tag(work) != expected) return missing_code;
-  return write_all(files, target, work, kTagLength) ? 0 : kWriteFailed;
+  return write_all(files, target, work, kTagLength) ? 0 : VLN_E_PRINT_FILE_WRITE_FAILED;
 }
 
 // Copies the rest of source to target through the work buffer.
@@ -100,10 +93,10 @@ int copy_rest(Source& source, Files& files, FileHandle target) {
   port::PortState& port = port::state();
   for (;;) {
     const std::int64_t got = source.read(port.work, port::kBufferSize);
-    if (got < 0) return kReadFailed;
+    if (got < 0) return VLN_E_PRINT_FILE_READ_FAILED;
     port.pending = static_cast<std::uint32_t>(got);
     if (got == 0) return 0;
-    if (!write_all(files, target, port.work, port.pending)) return kWriteFailed;
+    if (!write_all(files, target, port.work, port.pending)) return VLN_E_PRINT_FILE_WRITE_FAILED;
   }
 }
 
@@ -111,9 +104,9 @@ int copy_rest(Source& source, Files& files, FileHandle target) {
 // old digits, and every other byte unchanged.
 int write_patched(Source& source, Files& files, FileHandle target, int copies) {
   port::PortState& port = port::state();
-  int result = copy_tag(source, files, target, kTagBeginData, kNoBeginTag);
+  int result = copy_tag(source, files, target, kTagBeginData, VLN_E_PRINT_FILE_NO_BD_TAG);
   if (result != 0) return result;
-  result = copy_tag(source, files, target, kTagCopies, kNoCopiesTag);
+  result = copy_tag(source, files, target, kTagCopies, VLN_E_PRINT_FILE_NO_CP_TAG);
   if (result != 0) return result;
 
   // Skip the old digits; the bytes read after them are kept for the copy.
@@ -121,7 +114,7 @@ int write_patched(Source& source, Files& files, FileHandle target, int copies) {
   std::uint32_t kept_to = 0;
   for (;;) {
     const std::int64_t got = source.read(port.work, port::kBufferSize);
-    if (got < 0) return kReadFailed;
+    if (got < 0) return VLN_E_PRINT_FILE_READ_FAILED;
     if (got == 0) break;
     kept_to = static_cast<std::uint32_t>(got);
     kept_from = 0;
@@ -131,7 +124,7 @@ int write_patched(Source& source, Files& files, FileHandle target, int copies) {
   const int count_length = std::snprintf(port.second, port::kBufferSize, "%d", copies);
   if (!write_all(files, target, port.second, static_cast<std::uint32_t>(count_length)) ||
       !write_all(files, target, port.work + kept_from, kept_to - kept_from)) {
-    return kWriteFailed;
+    return VLN_E_PRINT_FILE_WRITE_FAILED;
   }
   return copy_rest(source, files, target);
 }
@@ -141,7 +134,7 @@ int write_patched(Source& source, Files& files, FileHandle target, int copies) {
 int write_temporary(Files& files, const char* target, char* temporary, std::uint32_t room,
                     int copies) {
   const FileHandle source = files.open(target, OpenMode::kReadExclusive);
-  if (source == kInvalidFile) return kSourceUnopenable;
+  if (source == kInvalidFile) return VLN_E_FILE_NOT_OPENED;
   // The directory part of the print file's path, then a name of the temporary's own.
   std::size_t directory = std::strlen(target);
   while (directory > 0 && !is_separator(target[directory - 1])) --directory;
@@ -150,7 +143,7 @@ int write_temporary(Files& files, const char* target, char* temporary, std::uint
   const FileHandle sink = files.create_unique(temporary, room);
   if (sink == kInvalidFile) {
     files.close(source);
-    return kTemporaryUnopenable;
+    return VLN_E_PRINT_FILE_TEMPORARY_FAILED;
   }
   // A new file is never the print file; where the file system did not keep the creation
   // exclusive, the print file is left alone rather than rewritten through itself.
@@ -162,16 +155,17 @@ int write_temporary(Files& files, const char* target, char* temporary, std::uint
     files.close(source);
     files.close(sink);
     if (!same) files.remove(temporary);
-    return kTemporaryUnopenable;
+    return VLN_E_PRINT_FILE_TEMPORARY_FAILED;
   }
 
   const std::int64_t length = files.length(source);
   Source bounded(files, source, length < 0 ? 0 : length);
-  int result = length < 0 ? kReadFailed : write_patched(bounded, files, sink, copies);
-  if (result == 0 && !files.copy_attributes(source, sink)) result = kWriteFailed;
+  int result =
+      length < 0 ? VLN_E_PRINT_FILE_READ_FAILED : write_patched(bounded, files, sink, copies);
+  if (result == 0 && !files.copy_attributes(source, sink)) result = VLN_E_PRINT_FILE_WRITE_FAILED;
   files.close(source);
-  if (result == 0 && !files.flush(sink)) result = kWriteFailed;
-  if (!files.close(sink) && result == 0) result = kWriteFailed;
+  if (result == 0 && !files.flush(sink)) result = VLN_E_PRINT_FILE_WRITE_FAILED;
+  if (!files.close(sink) && result == 0) result = VLN_E_PRINT_FILE_WRITE_FAILED;
   if (result != 0) files.remove(temporary);
   return result;
 }
@@ -182,25 +176,25 @@ int change_copies(const char* path, int copies) {
   std::memset(port.work, 0, port::kBufferSize);
   std::memset(port.second, 0, port::kBufferSize);
   port.pending = 0;
-  if (path == nullptr) return kSourceUnopenable;
+  if (path == nullptr) return VLN_E_FILE_NOT_OPENED;
 
   platform::Platform& os = platform::platform();
   // The file at the end of any links is rewritten, so that a link to it stays a link.
   const std::uint32_t needed = os.files.final_path(path, nullptr, 0);
-  if (needed == 0) return kSourceUnopenable;
+  if (needed == 0) return VLN_E_FILE_NOT_OPENED;
   const std::uint32_t room = needed + sizeof kTemporaryPrefix + platform::kUniqueSuffixLength;
   auto* block = static_cast<char*>(os.memory.allocate(std::size_t{room} * 2));
-  if (block == nullptr) return kTemporaryUnopenable;
+  if (block == nullptr) return VLN_E_PRINT_FILE_TEMPORARY_FAILED;
   char* target = block;
   char* temporary = block + room;
   const std::uint32_t length = os.files.final_path(path, target, room);
   int result = length == 0 || length >= room
-                   ? kSourceUnopenable
+                   ? VLN_E_FILE_NOT_OPENED
                    : write_temporary(os.files, target, temporary, room, copies);
   // The temporary lies in the print file's directory: one rename replaces the print file.
   if (result == 0 && os.files.rename(temporary, target) != RenameResult::kOk) {
     os.files.remove(temporary);
-    result = kReplaceFailed;
+    result = VLN_E_PRINT_FILE_NOT_REPLACED;
   }
   os.memory.release(block);
   return result;

@@ -84,7 +84,7 @@ VLN_API int VLN_CALL VLN_DrawTextTrueTypeW(int x, int y, int font_height, int fo
                                            const char* graphic_name, const char* text) {
   using namespace velnor;
   using namespace velnor::truetype;
-  if (port::not_open()) return port::report(-3216);
+  if (port::not_open()) return port::report(VLN_E_TRUETYPE_NOT_OPEN);
   if (text == nullptr) text = "";
   const int length = text_length(text);
 
@@ -110,8 +110,8 @@ VLN_API int VLN_CALL VLN_DrawTextTrueTypeW(int x, int y, int font_height, int fo
     if (taken.printer_dc != 0) break;
   }
   if (taken.printer_dc == 0) {
-    port::store(-3081);
-    return -3081;
+    port::store(VLN_E_TRUETYPE_NO_DEVICE);
+    return VLN_E_TRUETYPE_NO_DEVICE;
   }
 
   taken.previous_printer_font = device.select_object(taken.printer_dc, taken.font);
@@ -125,8 +125,8 @@ VLN_API int VLN_CALL VLN_DrawTextTrueTypeW(int x, int y, int font_height, int fo
   if (taken.bitmap == 0) return 0;
   taken.pixels = static_cast<unsigned char*>(platform.memory.allocate(layout.bytes));
   if (taken.pixels == nullptr) {
-    port::store(-3082);
-    return -3082;
+    port::store(VLN_E_TRUETYPE_NO_MEMORY);
+    return VLN_E_TRUETYPE_NO_MEMORY;
   }
   std::memset(taken.pixels, 0xFF, layout.bytes);
   device.set_bitmap_bits(taken.bitmap, layout.bytes, taken.pixels);

@@ -20,12 +20,13 @@ int PcxEncodeLine(unsigned char* destination, const unsigned char* source, int l
 
 // Writes the bitmap as the temporary PCX file "velnor.pcx" in the current directory, deletes
 // any stored graphic of that name, downloads the file under name and deletes the file.
-// Returns 0 or a negative code; stores it in the last-error cell (0 included) except -3248.
-// Codes: -3248 port not open; -3077 no line bytes to encode (width below 8) or null pixels with
-// lines to read, nothing created; -3075 / -3076 no memory for the header / line buffer; -3078 the
-// temporary file cannot be created (also for a current directory too long for it), written or
-// closed; -3079 an encoded line exceeds the 1024-byte line buffer; else the download's code.
-// The temporary file is deleted on every path.
+// Returns 0 or a negative code; stores it in the last-error cell (0 included) except
+// VLN_E_PCX_NOT_OPEN. Codes: VLN_E_PCX_NOT_OPEN port not open; VLN_E_PCX_NO_LINE_BYTES no line
+// bytes to encode (width below 8) or null pixels with lines to read, nothing created;
+// VLN_E_PCX_NO_HEADER_MEMORY / VLN_E_PCX_NO_LINE_MEMORY no memory for the header / line buffer;
+// VLN_E_PCX_TEMPORARY_FAILED the temporary file cannot be created (also for a current directory too
+// long for it), written or closed; VLN_E_PCX_LINE_TOO_LONG an encoded line exceeds the 1024-byte
+// line buffer; else the download's code. The temporary file is deleted on every path.
 int PcxGraphicsDownloadBitmap(const BitmapDescription& description, const unsigned char* pixels,
                               const char* name);
 

@@ -9,6 +9,7 @@
 #include "port/command_frame.h"
 #include "port/paths.h"
 #include "port/port_state.h"
+#include "port/scoped.h"
 #include "port/spool_lock.h"
 #include "truetype/pcx.h"
 #include "truetype/pcx_line.h"
@@ -19,13 +20,6 @@ namespace {
 
 using platform::FileHandle;
 using platform::Files;
-
-constexpr int kNotOpen = -3248;
-constexpr int kNoHeaderMemory = -3075;
-constexpr int kNoLineMemory = -3076;
-constexpr int kNoLineBytes = -3077;
-constexpr int kTemporaryFailed = -3078;
-constexpr int kLineTooLong = -3079;
 
 constexpr char kTemporaryName[] = "velnor.pcx";
 constexpr std::uint32_t kHeaderSize = 128;
@@ -51,24 +45,6 @@ void fill_header(unsigned char* header, const BitmapDescription& description,
   put16(header + 66, static_cast<std::uint32_t>(bytes_per_line));
   put16(header + 68, 1);  // palette interpretation
 }
-
-// A block from the platform's allocator, released at the end of the scope at the latest.
-class Block {
- public:
-  explicit Block(std::size_t size)
-      : data_(static_cast<unsigned char*>(platform::platform().memory.allocate(size))) {}
-  ~Block() { release(); }
-  Block(const Block&) = delete;
-  Block& operator=(const Block&) = delete;
-  unsigned char* data() const { return data_; }
-  void release() {
-    platform::platform().memory.release(data_);
-    data_ = nullptr;
-  }
-
- private:
-  unsigned char* data_;
-};
 
 // The temporary file: closed and deleted at the end of the scope on every path.
 class TemporaryFile {
@@ -122,24 +98,24 @@ int fail(int code) {
 
 int PcxGraphicsDownloadBitmap(const BitmapDescription& description, const unsigned char* pixels,
                               const char* name) {
-  if (!port::begin_command()) return kNotOpen;
+  if (!port::begin_command()) return VLN_E_PCX_NOT_OPEN;
   const std::int32_t bytes_per_line = description.width / 8;
   // A line needs at least one byte to encode; and no pixel is read from a null pointer.
   if (bytes_per_line <= 0 || (pixels == nullptr && description.height > 0)) {
-    return fail(kNoLineBytes);
+    return fail(VLN_E_PCX_NO_LINE_BYTES);
   }
 
-  Block header(kHeaderSize);
-  if (header.data() == nullptr) return fail(kNoHeaderMemory);
+  port::ScopedBlock header(kHeaderSize);
+  if (header.data() == nullptr) return fail(VLN_E_PCX_NO_HEADER_MEMORY);
   fill_header(header.data(), description, bytes_per_line);
 
   Files& files = platform::platform().files;
   TemporaryFile temporary(files);
-  if (!temporary.create()) return fail(kTemporaryFailed);
+  if (!temporary.create()) return fail(VLN_E_PCX_TEMPORARY_FAILED);
 
   // One block: the line being encoded, then the lines waiting to be written, header first.
-  Block buffer(kLineBufferSize + kWriteBufferSize);
-  if (buffer.data() == nullptr) return fail(kNoLineMemory);
+  port::ScopedBlock buffer(kLineBufferSize + kWriteBufferSize);
+  if (buffer.data() == nullptr) return fail(VLN_E_PCX_NO_LINE_MEMORY);
   unsigned char* const line = buffer.data();
   unsigned char* const pending = buffer.data() + kLineBufferSize;
   std::memcpy(pending, header.data(), kHeaderSize);
@@ -149,11 +125,11 @@ int PcxGraphicsDownloadBitmap(const BitmapDescription& description, const unsign
   for (std::int32_t y = 0; y < description.height; ++y) {
     const unsigned char* source = pixels + static_cast<std::size_t>(y) * line_length;
     const std::ptrdiff_t encoded = encode_pcx_line(line, kLineBufferSize, source, line_length);
-    if (encoded < 0) return fail(kLineTooLong);
+    if (encoded < 0) return fail(VLN_E_PCX_LINE_TOO_LONG);
     const auto count = static_cast<std::size_t>(encoded);
     if (waiting + count > kWriteBufferSize) {
       if (!temporary.write(pending, static_cast<std::uint32_t>(waiting))) {
-        return fail(kTemporaryFailed);
+        return fail(VLN_E_PCX_TEMPORARY_FAILED);
       }
       waiting = 0;
     }
@@ -161,10 +137,10 @@ int PcxGraphicsDownloadBitmap(const BitmapDescription& description, const unsign
     waiting += count;
   }
   if (!temporary.write(pending, static_cast<std::uint32_t>(waiting))) {
-    return fail(kTemporaryFailed);
+    return fail(VLN_E_PCX_TEMPORARY_FAILED);
   }
   // The download reads the file back: it must be complete on disk first.
-  if (!temporary.close()) return fail(kTemporaryFailed);
+  if (!temporary.close()) return fail(VLN_E_PCX_TEMPORARY_FAILED);
   buffer.release();
 
   VLN_PcxGraphicsDel(name);

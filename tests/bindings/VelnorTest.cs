@@ -45,8 +45,10 @@ static class VelnorTest
                 Expect(e.Function == "VLN_DrawText", "function " + e.Function);
                 Expect(e.Code == ResultCodes.VLN_E_TEXT_REFUSED, "code " + e.Code);
                 Expect(e.CodeName == "VLN_E_TEXT_REFUSED", "name " + e.CodeName);
-                Expect(e.Message == "VLN_DrawText failed: -3003 VLN_E_TEXT_REFUSED: " +
-                       ResultCodes.Message("VLN_DrawText", -3003), "message " + e.Message);
+                Expect(e.Message == "VLN_DrawText failed: " + ResultCodes.VLN_E_TEXT_REFUSED +
+                       " VLN_E_TEXT_REFUSED: " +
+                       ResultCodes.Message("VLN_DrawText", ResultCodes.VLN_E_TEXT_REFUSED),
+                       "message " + e.Message);
             }
         }
         string expected = "N\r\nq400\r\nQ300,24\r\nT10,10,1,2,1,1,R,\"Hello\"\r\n" +
@@ -58,9 +60,12 @@ static class VelnorTest
         Expect(written == expected, "printed bytes: " + written.Replace("\r\n", "|"));
 
         // One number, two meanings: the function decides which name it has.
-        Expect(ResultCodes.Name("Pulse", -1100) == "VLN_E_RAW_TOO_LONG", "Pulse -1100");
-        Expect(ResultCodes.Name("ChangeCopies", -1100) == "VLN_E_PRINT_FILE_NO_BD_TAG",
-               "ChangeCopies -1100");
+        Expect(ResultCodes.VLN_E_RAW_TOO_LONG == ResultCodes.VLN_E_PRINT_FILE_NO_BD_TAG,
+               "one number for both");
+        Expect(ResultCodes.Name("Pulse", ResultCodes.VLN_E_RAW_TOO_LONG) == "VLN_E_RAW_TOO_LONG",
+               "Pulse's name");
+        Expect(ResultCodes.Name("ChangeCopies", ResultCodes.VLN_E_RAW_TOO_LONG) ==
+               "VLN_E_PRINT_FILE_NO_BD_TAG", "ChangeCopies' name");
         if (failures == 0) Console.WriteLine("the .NET binding printed and refused as expected");
         return failures == 0 ? 0 : 1;
     }

@@ -11,7 +11,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mcs -nologo -warnaserror -out:"$work/VelnorTest.exe" "$source_dir/bindings/dotnet/Velnor.cs" \
-  "$source_dir/tests/bindings/VelnorTest.cs"
+  "$source_dir/bindings/dotnet/LabelPrinter.cs" "$source_dir/tests/bindings/VelnorTest.cs"
 cp "$source_dir/bindings/dotnet/App.config" "$work/VelnorTest.exe.config"
 cd "$work"
 LD_LIBRARY_PATH="$library_dir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" mono VelnorTest.exe "$work/out.prn"

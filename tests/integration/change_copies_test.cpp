@@ -135,7 +135,7 @@ TEST_F(ChangeCopiesFilesTest, FifoIsNotPatched) {
   ASSERT_EQ(::write(writer, header.data(), header.size()), static_cast<ssize_t>(header.size()));
   struct stat before;
   ASSERT_EQ(::stat(fifo.c_str(), &before), 0);
-  EXPECT_EQ(ChangeCopies(fifo.c_str(), 9), -1100);
+  EXPECT_EQ(ChangeCopies(fifo.c_str(), 9), VLN_E_PRINT_FILE_NO_BD_TAG);
   struct stat after;
   ASSERT_EQ(::stat(fifo.c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);

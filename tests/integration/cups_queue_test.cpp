@@ -115,7 +115,7 @@ TEST_F(CupsQueueTest, UnknownQueueFailsTheOpening) {
   for (const char* name : {"no-such-queue", "", "label/no-such-instance"}) {
     SCOPED_TRACE(name);
     boxes_.clear();
-    EXPECT_EQ(OpenPort(name), -2992);
+    EXPECT_EQ(OpenPort(name), VLN_E_PRINTER_OPEN_FAILED);
     EXPECT_EQ(boxes_.shown(), (std::vector<int>{3, 2}));
   }
 }
@@ -123,8 +123,8 @@ TEST_F(CupsQueueTest, UnknownQueueFailsTheOpening) {
 TEST_F(CupsQueueTest, QueueThatRejectsJobsFailsTheStart) {
   const std::size_t before = printer_->document_count();
   ASSERT_EQ(OpenPort("closed"), 0);
-  EXPECT_EQ(print_label(kLabelBody), -2896);
-  EXPECT_EQ(print_label(kLabelBody), -2896);
+  EXPECT_EQ(print_label(kLabelBody), VLN_E_START_DOC_REFUSED);
+  EXPECT_EQ(print_label(kLabelBody), VLN_E_START_DOC_REFUSED);
   EXPECT_EQ(printer_->document_count(), before);
 }
 
@@ -132,7 +132,7 @@ TEST_F(CupsQueueTest, QueueThatRejectsJobsLogsTheServersReason) {
   const std::string log_file = dir_.file("velnor.log");
   ScopedEnvironment log("VELNOR_LOG", log_file.c_str());
   ASSERT_EQ(OpenPort("closed"), 0);
-  EXPECT_EQ(print_label(kLabelBody), -2896);
+  EXPECT_EQ(print_label(kLabelBody), VLN_E_START_DOC_REFUSED);
   EXPECT_EQ(read_file(log_file),
             "velnor: VLN_WritePrinter: -2896: create a job on closed: "
             "Destination \"closed\" is not accepting jobs.\n");
@@ -141,7 +141,7 @@ TEST_F(CupsQueueTest, QueueThatRejectsJobsLogsTheServersReason) {
 TEST_F(CupsQueueTest, AFailedJobDoesNotSpoilTheNext) {
   ASSERT_EQ(OpenPort("toggle"), 0);
   ASSERT_TRUE(daemon_->reject_jobs("toggle"));
-  EXPECT_EQ(print_label(kLabelBody), -2896);
+  EXPECT_EQ(print_label(kLabelBody), VLN_E_START_DOC_REFUSED);
   ASSERT_TRUE(daemon_->accept_jobs("toggle"));
   const std::size_t before = printer_->document_count();
   ASSERT_EQ(print_label(kLabelBody), 0);
@@ -157,7 +157,7 @@ TEST_F(CupsQueueTest, AServerThatStopsAnsweringFailsTheCallWithinItsBound) {
   daemon_->pause();
   int result = 0;
   EXPECT_LT(time_of([&] { result = print_label(kLabelBody); }), kOneSecondBoundEnds);
-  EXPECT_EQ(result, -2896);
+  EXPECT_EQ(result, VLN_E_START_DOC_REFUSED);
   daemon_->resume();
   ClosePort();
 
@@ -172,7 +172,7 @@ TEST_F(CupsQueueTest, AServerThatStopsAnsweringFailsTheCallWithinItsBound) {
   ASSERT_EQ(::listen(silent, 8), 0);
   cupsSetServer(silent_path.c_str());
   EXPECT_LT(time_of([&] { result = OpenPort("label"); }), kOneSecondBoundEnds);
-  EXPECT_EQ(result, -2992);
+  EXPECT_EQ(result, VLN_E_PRINTER_OPEN_FAILED);
   cupsSetServer(nullptr);  // back to CUPS_SERVER, the private daemon
   ::close(silent);
 }

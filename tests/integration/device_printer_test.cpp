@@ -87,8 +87,7 @@ TEST_F(PseudoTerminalTest, SettingsGiveSpeedFrameHandshakeAndRawMode) {
     bool handshake;
   };
   const Case cases[] = {
-      {9600, 0x3, B9600, false},
-      {115200, 0x202F, B115200, true},
+      {9600, 0x3, B9600, false},           {115200, 0x202F, B115200, true},
       {19200, 0x3 | 0x4, B19200, true},     // CTS output flow alone
       {38400, 0x3 | 0x2000, B38400, true},  // RTS handshaking alone
       {1200, 0x3 | 0x1000, B1200, false},   // RTS merely on
@@ -137,7 +136,7 @@ TEST_F(PseudoTerminalTest, SetPCComPortSetsTheLineAndTheLabelFollows) {
   ASSERT_EQ(::tcgetattr(slave_, &line), 0);
   EXPECT_EQ(::cfgetospeed(&line), static_cast<speed_t>(B9600));
   EXPECT_EQ(line.c_cflag & CRTSCTS, 0u);
-  EXPECT_EQ(SetPCComPort(0, 0), -3100);
+  EXPECT_EQ(SetPCComPort(0, 0), VLN_E_SERIAL_REFUSED);
   ASSERT_EQ(VLN_ClearBuffer(), 0);
   ASSERT_EQ(Pulse(kLabelBody.data(), static_cast<int>(kLabelBody.size()), 0), 0);
   ASSERT_EQ(VLN_WritePrinter(), 0);
@@ -159,8 +158,8 @@ TEST_F(PseudoTerminalTest, RefusedSettingsLeaveTheLineAsItWas) {
 
 TEST_F(DevicePrinterTest, PrintersThatAreNoSerialLineRefuseSettings) {
   const std::string file = "file:" + dir_.file("printer.out");
-  for (const std::string& name : {file, std::string("/dev/null"),
-                                  std::string("socket://127.0.0.1:9")}) {
+  for (const std::string& name :
+       {file, std::string("/dev/null"), std::string("socket://127.0.0.1:9")}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(OpenPort(name.c_str()), 0);
     EXPECT_FALSE(apply(settings_record(9600, false)));
@@ -172,7 +171,7 @@ TEST_F(DevicePrinterTest, DeviceThatCannotBeOpenedFailsTheOpening) {
   for (const std::string& name : {std::string("/dev/velnor-no-such-printer"), dir_.path()}) {
     SCOPED_TRACE(name);
     boxes_.clear();
-    EXPECT_EQ(OpenPort(name.c_str()), -2992);
+    EXPECT_EQ(OpenPort(name.c_str()), VLN_E_PRINTER_OPEN_FAILED);
     EXPECT_EQ(boxes_.shown(), (std::vector<int>{3, 2}));
   }
 }

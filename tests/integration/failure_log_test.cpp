@@ -41,7 +41,7 @@ TEST_F(FailureLogTest, RefusedConnectionAndUnknownHostAreLoggedWithTheReason) {
     SCOPED_TRACE(c.printer);
     std::remove(log_file().c_str());
     ASSERT_EQ(OpenPort(c.printer.c_str()), 0);
-    EXPECT_EQ(print_label("A\r\n"), -2896);
+    EXPECT_EQ(print_label("A\r\n"), VLN_E_START_DOC_REFUSED);
     EXPECT_EQ(logged(), c.line);
     ClosePort();
     EXPECT_EQ(logged(), c.line) << "ClosePort is no failure";
@@ -63,7 +63,7 @@ TEST_F(FailureLogTest, FullFilePrinterIsLoggedWithTheShortCount) {
   const int result = print_label("ABCDEFGH\r\n");
   ::setrlimit(RLIMIT_FSIZE, &previous);
   ::signal(SIGXFSZ, previous_handler);
-  EXPECT_EQ(result, -2895);
+  EXPECT_EQ(result, VLN_E_WRITE_REFUSED);
   EXPECT_EQ(logged(),
             "velnor: VLN_WritePrinter: -2895: the printer took 10 of 13 bytes: File too large\n");
 }
@@ -74,13 +74,13 @@ TEST_F(FailureLogTest, StderrTargetAndUnsetLog) {
   {
     ScopedEnvironment log("VELNOR_LOG", "stderr");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(VLN_DrawText(1, 1, 9, 'A', 1, 1, 'N', "x"), -3003);
+    EXPECT_EQ(VLN_DrawText(1, 1, 9, 'A', 1, 1, 'N', "x"), VLN_E_TEXT_REFUSED);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "velnor: VLN_DrawText: -3003\n");
   }
   ScopedEnvironment log("VELNOR_LOG", nullptr);
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(print_label("A\r\n"), -2896);
-  EXPECT_EQ(VLN_DrawText(1, 1, 9, 'A', 1, 1, 'N', "x"), -3003);
+  EXPECT_EQ(print_label("A\r\n"), VLN_E_START_DOC_REFUSED);
+  EXPECT_EQ(VLN_DrawText(1, 1, 9, 'A', 1, 1, 'N', "x"), VLN_E_TEXT_REFUSED);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 

@@ -54,9 +54,9 @@ TEST_F(FilePrinterTest, UnopenablePrinterShowsBoxesOnStderr) {
       ScopedEnvironment boxes_setting("VELNOR_MESSAGE_BOXES", setting);
       platform::ScopedPlatform real(platform::default_platform());
       ::testing::internal::CaptureStderr();
-      EXPECT_EQ(OpenPort(name.c_str()), -2992);
+      EXPECT_EQ(OpenPort(name.c_str()), VLN_E_PRINTER_OPEN_FAILED);
       EXPECT_EQ(::testing::internal::GetCapturedStderr(), setting == nullptr ? boxes : "");
-      EXPECT_EQ(VLN_ClearBuffer(), -3201);
+      EXPECT_EQ(VLN_ClearBuffer(), VLN_E_CLEAR_BUFFER_NOT_OPEN);
     }
   }
 }

@@ -41,7 +41,7 @@ TEST_F(HostilePrintersTest, FifoWithoutReaderFailsTheOpeningAtOnce) {
   for (const std::string& name : fifo_printers()) {
     SCOPED_TRACE(name);
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(OpenPort(name.c_str()), -2992);
+    EXPECT_EQ(OpenPort(name.c_str()), VLN_E_PRINTER_OPEN_FAILED);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
   }
 }
@@ -69,7 +69,7 @@ TEST_F(HostilePrintersTest, ReaderThatWentFailsTheWriteAndRaisesNoSignal) {
       ASSERT_GE(reader, 0);
       ASSERT_EQ(OpenPort(name.c_str()), 0);
       ::close(reader);
-      EXPECT_EQ(print_label("A10,10,0,1,1,1,N,\"gone\"\r\n"), -2895);
+      EXPECT_EQ(print_label("A10,10,0,1,1,1,N,\"gone\"\r\n"), VLN_E_WRITE_REFUSED);
       ClosePort();
       EXPECT_EQ(sigpipe_pending(), host_has_one_pending);
       if (host_has_one_pending) {
@@ -94,10 +94,11 @@ TEST_F(HostilePrintersTest, SendFileOfFilesWithoutEnd) {
     int code;
   };
   const std::vector<Row> rows = {
-      {"/dev/zero", 0},             // no length: nothing is sent
-      {fifo_, 0},                   // no writer: neither the open nor a read waits
-      {"./velnortemp.prn", -2225},  // the spool file itself
-      {"../" + dir_.path().substr(dir_.path().rfind('/') + 1) + "/velnortemp.prn", -2225},
+      {"/dev/zero", 0},  // no length: nothing is sent
+      {fifo_, 0},        // no writer: neither the open nor a read waits
+      {"./velnortemp.prn", VLN_E_SEND_FILE_IS_SPOOL_FILE},  // the spool file itself
+      {"../" + dir_.path().substr(dir_.path().rfind('/') + 1) + "/velnortemp.prn",
+       VLN_E_SEND_FILE_IS_SPOOL_FILE},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);

@@ -70,14 +70,14 @@ TEST_F(LabelToFilePrinterTest, SpoolFileChangedFromOutsideBetweenLabels) {
     std::string other_holds;  // what other.prn holds after the next label, if it exists
   };
   const Row rows[] = {
-      {"deleted", [&] { ::unlink(spool.c_str()); }, -2897, ""},
+      {"deleted", [&] { ::unlink(spool.c_str()); }, VLN_E_SPOOL_UNREADABLE, ""},
       {"replaced",
        [&] {
          write_file(other, "N\r\nX\r\n");
          ::rename(other.c_str(), spool.c_str());
        },
-       -2897, ""},
-      {"emptied in place", [&] { ::truncate(spool.c_str(), 0); }, -2897, ""},
+       VLN_E_SPOOL_UNREADABLE, ""},
+      {"emptied in place", [&] { ::truncate(spool.c_str(), 0); }, VLN_E_SPOOL_UNREADABLE, ""},
       {"hard-linked", [&] { ::link(spool.c_str(), other.c_str()); }, 0, "N\r\nA1\r\n"},
   };
   for (const Row& row : rows) {

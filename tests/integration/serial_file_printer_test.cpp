@@ -14,8 +14,8 @@ TEST(SerialOnFilePrinterTest, SettingsAreRefused) {
   TempDir dir;
   const std::string name = "file:" + dir.file("printer.out");
   ASSERT_EQ(OpenPort(name.c_str()), 0);
-  EXPECT_EQ(SetPCComPort(9600, 0), -3100);
-  EXPECT_EQ(SetPCComPort(115200, 1), -3100);
+  EXPECT_EQ(SetPCComPort(9600, 0), VLN_E_SERIAL_REFUSED);
+  EXPECT_EQ(SetPCComPort(115200, 1), VLN_E_SERIAL_REFUSED);
   EXPECT_EQ(GetErrState(), 0);
   ClosePort();
 }

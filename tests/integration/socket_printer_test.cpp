@@ -55,7 +55,7 @@ TEST_F(SocketPrinterTest, NamesThatDoNotParseFailTheOpening) {
         "socket://127.0.0.1?timeout=0", "socket://127.0.0.1?timeout=x", "socket://127.0.0.1?t=1"}) {
     SCOPED_TRACE(name);
     boxes_.clear();
-    EXPECT_EQ(OpenPort(name), -2992);
+    EXPECT_EQ(OpenPort(name), VLN_E_PRINTER_OPEN_FAILED);
     EXPECT_EQ(boxes_.shown(), (std::vector<int>{3, 2}));
   }
 }
@@ -76,8 +76,8 @@ TEST_F(SocketPrinterTest, PrinterThatIsDownFailsTheStartAndThePortGoesOn) {
   const std::string name = "socket://127.0.0.1:" + std::to_string(closed_loopback_port());
   const std::size_t descriptors = open_descriptor_count();
   ASSERT_EQ(OpenPort(name.c_str()), 0);
-  EXPECT_EQ(print_label(kLabelBody), -2896);
-  EXPECT_EQ(print_label(kLabelBody), -2896);
+  EXPECT_EQ(print_label(kLabelBody), VLN_E_START_DOC_REFUSED);
+  EXPECT_EQ(print_label(kLabelBody), VLN_E_START_DOC_REFUSED);
   EXPECT_EQ(VLN_ClearBuffer(), 0);
   ClosePort();
   EXPECT_EQ(open_descriptor_count(), descriptors);
@@ -105,7 +105,7 @@ TEST_F(SocketPrinterTest, PrinterThatNeverAnswersFailsTheStartAfterTheTimeOut) {
   }
   ASSERT_EQ(OpenPort((name + "?timeout=1").c_str()), 0);
   const Clock::time_point start = Clock::now();
-  EXPECT_EQ(print_label(kLabelBody), -2896);
+  EXPECT_EQ(print_label(kLabelBody), VLN_E_START_DOC_REFUSED);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
   for (int filler : fillers) ::close(filler);
   ::close(listener);
@@ -119,7 +119,7 @@ TEST_F(SocketPrinterTest, PrinterThatStopsReadingFailsTheBytesAfterTheTimeOut) {
     // Far more than the socket buffers on both sides hold.
     const std::string big(32 << 20, 'x');
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(print_label(big), -2895);
+    EXPECT_EQ(print_label(big), VLN_E_WRITE_REFUSED);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(15));
     ClosePort();
   }
@@ -157,7 +157,7 @@ TEST_F(SocketPrinterTest, LabelThePrinterNeverTookFails) {
     LoopbackPrinter printer(Behaviour::kStopsReading);
     ASSERT_EQ(OpenPort((printer.uri() + "?timeout=1").c_str()), 0);
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(print_label(std::string(size, 'x')), -2894);
+    EXPECT_EQ(print_label(std::string(size, 'x')), VLN_E_END_DOC_REFUSED);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
     ClosePort();
   }

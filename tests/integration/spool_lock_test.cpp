@@ -144,14 +144,14 @@ TEST_F(SpoolLockTest, HolderThatNeverPrintsIsWaitedForOnlyUpToTheBound) {
   ASSERT_EQ(OpenPort(("file:" + dir_.file("printer.out")).c_str()), 0);
   ScopedEnvironment bound("VELNOR_SPOOL_WAIT_MS", "300");
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(VLN_ClearBuffer(), -2899);
+  EXPECT_EQ(VLN_ClearBuffer(), VLN_E_SPOOL_NOT_CREATED);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(300));
   EXPECT_LT(waited, std::chrono::seconds(5));
-  EXPECT_EQ(GetErrState(), -2899);
+  EXPECT_EQ(GetErrState(), VLN_E_SPOOL_NOT_CREATED);
   // The holder's label is not touched: it is still in the file, and a submission sends nothing.
   EXPECT_EQ(escaped(read_file(spool_path())), escaped("N\r\nT10,10,0,1,1,1,N,\"held\"\r\n"));
-  EXPECT_EQ(VLN_WritePrinter(), -2897);
+  EXPECT_EQ(VLN_WritePrinter(), VLN_E_SPOOL_UNREADABLE);
   ClosePort();
   EXPECT_TRUE(file_exists(spool_path()));
   EXPECT_FALSE(file_exists(dir_.file("printer.out")) &&

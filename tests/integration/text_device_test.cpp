@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/posix/posix_text_device.h"
 
@@ -33,6 +34,48 @@ class TextDeviceTest : public ::testing::Test {
     device_.text_extent(dc, text.data(), static_cast<int>(text.size()), &cx, &cy);
     device_.select_object(dc, previous);
     return {cx, cy};
+  }
+
+  // The ink of text drawn in font at the left of a white bitmap: how many dots, and how far
+  // right the ink of its top half stands from that of its bottom half, in dots.
+  struct Ink {
+    int dots = 0;
+    double lean = 0;
+  };
+  Ink draw(GdiObject with, const std::string& text) {
+    constexpr int kWidth = 320, kHeight = 80, kRow = kWidth / 8;
+    const DeviceContext printer = device_.create_dc("VELNOR M-4200");
+    const DeviceContext memory = device_.create_compatible_dc(printer);
+    contexts_.push_back(printer);
+    contexts_.push_back(memory);
+    const GdiObject bitmap = device_.create_bitmap(kWidth, kHeight, 1, 1);
+    std::vector<unsigned char> bits(kRow * kHeight, 0xFF);
+    device_.set_bitmap_bits(bitmap, static_cast<std::uint32_t>(bits.size()), bits.data());
+    const GdiObject stock_bitmap = device_.select_object(memory, bitmap);
+    const GdiObject stock_font = device_.select_object(memory, with);
+    device_.text_out(memory, 8, 8, text.data(), static_cast<int>(text.size()));
+    device_.get_bitmap_bits(bitmap, static_cast<std::uint32_t>(bits.size()), bits.data());
+    device_.select_object(memory, stock_font);
+    device_.select_object(memory, stock_bitmap);
+    EXPECT_TRUE(device_.delete_object(bitmap));
+    std::vector<std::pair<int, int>> dots;  // x, y of every black dot
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if ((bits[y * kRow + x / 8] >> (7 - x % 8) & 1) == 0) dots.emplace_back(x, y);
+      }
+    }
+    Ink ink;
+    ink.dots = static_cast<int>(dots.size());
+    if (dots.empty()) return ink;
+    const int middle = (dots.front().second + dots.back().second) / 2;
+    double sum[2] = {0, 0};
+    int count[2] = {0, 0};
+    for (const auto& [x, y] : dots) {
+      sum[y > middle] += x;
+      ++count[y > middle];
+    }
+    if (count[0] > 0 && count[1] > 0) ink.lean = sum[0] / count[0] - sum[1] / count[1];
+    return ink;
   }
 
   PosixTextDevice device_;
@@ -106,23 +149,39 @@ TEST_F(TextDeviceTest, FontChoiceAndFallback) {
   EXPECT_EQ(regular->match().file.find("Bold"), std::string::npos) << regular->match().file;
 }
 
-// Where the chosen file lacks bold or italic, the device makes them: bolder ink, wider advances.
+// Where the chosen file lacks bold or italic, the device makes them from the upright regular
+// file: bold with bolder ink and wider advances, italic with glyphs leaning right. Noto Mono
+// (Debian's fonts-noto-mono, which scripts/deps.sh installs) has no other file.
 TEST_F(TextDeviceTest, SyntheticBoldAndSlant) {
-  bool seen_bold = false;
-  bool seen_slant = false;
-  for (const char* face :
-       {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Noto Mono", "Droid Sans Fallback"}) {
-    const GdiObject bold_font = font(-40, 0, face, 700);
-    const GdiObject regular_font = font(-40, 0, face);
-    const RasterFont* bold = device_.realize(bold_font);
-    const RasterFont* italic = device_.realize(font(-40, 0, face, 400, 1));
-    if (bold != nullptr && bold->match().embolden) {
-      seen_bold = true;
-      EXPECT_GT(extent(bold_font, "Hello").first, extent(regular_font, "Hello").first) << face;
-    }
-    if (italic != nullptr && italic->match().slant) seen_slant = true;
-  }
-  if (!seen_bold && !seen_slant) GTEST_SKIP() << "every face tried has its own bold and italic";
+  const GdiObject regular = font(-40, 0, "Noto Mono");
+  const GdiObject bold = font(-40, 0, "Noto Mono", 700);
+  const GdiObject italic = font(-40, 0, "Noto Mono", 400, 1);
+  const RasterFont* plain = device_.realize(regular);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_NE(plain->match().file.find("NotoMono-Regular"), std::string::npos)
+      << plain->match().file << ": install fonts-noto-mono (scripts/deps.sh)";
+  const RasterFont* bolder = device_.realize(bold);
+  const RasterFont* leaning = device_.realize(italic);
+  ASSERT_NE(bolder, nullptr);
+  ASSERT_NE(leaning, nullptr);
+  EXPECT_EQ(bolder->match().file, plain->match().file);
+  EXPECT_EQ(leaning->match().file, plain->match().file);
+  EXPECT_TRUE(bolder->match().embolden);
+  EXPECT_FALSE(bolder->match().slant);
+  EXPECT_TRUE(leaning->match().slant);
+  EXPECT_FALSE(leaning->match().embolden);
+  EXPECT_FALSE(plain->match().embolden || plain->match().slant);
+
+  EXPECT_GT(extent(bold, "Hello").first, extent(regular, "Hello").first);
+  const Ink upright = draw(regular, "lll");
+  const Ink heavy = draw(bold, "lll");
+  const Ink slanted = draw(italic, "lll");
+  ASSERT_GT(upright.dots, 0);
+  EXPECT_GT(heavy.dots, upright.dots * 11 / 10);
+  // A shear moves ink, it does not add it; the tops of the strokes move right of their feet.
+  EXPECT_NEAR(slanted.dots, upright.dots, upright.dots / 10);
+  EXPECT_NEAR(upright.lean, 0.0, 1.0);
+  EXPECT_GT(slanted.lean, 2.0);
 }
 
 TEST_F(TextDeviceTest, ObjectRules) {

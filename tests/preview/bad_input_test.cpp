@@ -37,10 +37,10 @@ TEST(PreviewBadInputTest, EachBrokenPartIsReportedAndTheRestDrawn) {
        "T10,40,0,3,1,1,N,A\r\n",
        "",
        {"[label 0] line 4: T: data is not quoted text or V00..V99 / C0..C9: A"}},
-      {"label height beyond 32767",
-       "Q40000,0\r\n",
+      {"label height beyond 65535",
+       "Q70000,0\r\n",
        "",
-       {"[label 0] line 4: Q: label height 40000 outside 1..32767: refused"}},
+       {"[label 0] line 4: Q: label height 70000 outside 1..65535: refused"}},
       {"bitmap wider than a label",
        big_bitmap,
        "",
@@ -84,11 +84,6 @@ TEST(PreviewBadInputTest, EachBrokenPartIsReportedAndTheRestDrawn) {
        "B10,40,0,ZZ,2,4,30,N,\"1\"\r\n",
        "LO10,40,88,2\r\nLO10,68,88,2\r\nLO10,40,2,30\r\nLO96,40,2,30\r\n",
        {"[label 0] line 4: barcode ZZ \"1\": unknown barcode type \"ZZ\""}},
-      {"PDF417 module width the library lets through",
-       "b10,10,P,100,50,s3,c0,x0,y6,r0,l0,t0,o0,\"A\"\r\n",
-       "LO10,10,100,2\r\nLO10,58,100,2\r\nLO10,10,2,50\r\nLO108,10,2,50\r\n",
-       {"[label 0] line 4: PDF417 \"A\": PDF417 module width and row height must be at least 1 "
-        "dot"}},
   };
   for (const BrokenJob& row : rows) {
     SCOPED_TRACE(row.name);
@@ -99,6 +94,95 @@ TEST(PreviewBadInputTest, EachBrokenPartIsReportedAndTheRestDrawn) {
     ASSERT_EQ(reference.labels.size(), 1u);
     EXPECT_TRUE(dots_of(broken.labels[0]) == dots_of(reference.labels[0]));
   }
+}
+
+// Jobs that the library writes and a printer reads otherwise than the host meant: each says
+// what a printer makes of it, at the line and byte where it happens.
+TEST(PreviewBadInputTest, MisreadingsAreReportedWithLineAndByte) {
+  const std::string head = "N\r\nq200\r\nQ100,24\r\n";  // 18 bytes, 3 lines
+  const std::string text = "T10,40,0,3,1,1,N,\"OK\"\r\n";
+  struct Row {
+    const char* name;
+    std::string job;                       // after head
+    std::vector<std::string> diagnostics;  // "line L byte B: message"
+    std::size_t labels;
+  };
+  const std::vector<Row> rows = {
+      {"bitmap whose first byte is a digit",
+       std::string("GW10,10,2,3\x31\xFF\xFF\xFF\x00\x00", 17) + text + "W1,1\r\n",
+       {"line 4 byte 18: GW: the bitmap's first byte is a digit, which a printer reads as part of "
+        "the row count: 31 lines read; with 3, T10,40,0,3,1,1,N,\"OK\" would follow the bitmap",
+        "line 4 byte 18: GW: the job ends 34 bytes into 62 of image data"},
+       0},
+      {"setting written with a zero character",
+       "O" + text + "W1,1\r\n",
+       {"line 4 byte 18: O: expected one letter, not T10,40,0,3,1,1,N,\"OK\": a printer takes the "
+        "whole line as the setting, so a command written after it without a line end is lost"},
+       1},
+      {"data lines with no form recalled",
+       "V0,5,N\r\n\"Name\"\r\n?\r\n" + text + "W1,1\r\n",
+       {"line 6 byte 34: ?: no form recalled: a printer takes the next 1 lines as the values of "
+        "every counter and variable defined so far: V00"},
+       1},
+      {"counter with an empty step",
+       "C1,3,N,\r\n,\"Count\"\r\n" + text + "W1,1\r\n",
+       {"line 4 byte 18: C: counter C1 has an empty step: it keeps its value (step 0)"},
+       1},
+      {"counter started beyond its digits",
+       "FS\"F\"\r\nC1,3,N,+1\r\n,\"Count\"\r\nT10,40,0,3,1,1,N,C1\r\nFE\r\nFR\"F\"\r\n?\r\n"
+       "12345\r\nW2,1\r\n",
+       {"line 11 byte 81: counter C1 value has 5 digits, more than its 3: printed whole on the "
+        "next "
+        "label, then counted within 3 digits"},
+       2},
+      {"PDF417 module width 0",
+       "b10,10,P,0,0,s0,c0,x0,y2,r0,l0,t0,o0,\"A\"\r\nW1,1\r\n",
+       {"line 4 byte 18: b: module width x0: drawn with the smallest module, 1 dot wide"},
+       1},
+      {"label height beyond 32767", "Q40000,24\r\nW1,1\r\n", {}, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    preview::Printer printer(203, 0);
+    const std::string job = head + row.job;
+    printer.feed(job.data(), job.size());
+    printer.end_job();
+    std::vector<std::string> diagnostics;
+    for (const preview::Diagnostic& diagnostic : printer.diagnostics()) {
+      diagnostics.push_back("line " + std::to_string(diagnostic.line) + " byte " +
+                            std::to_string(diagnostic.offset) + ": " + diagnostic.message);
+    }
+    EXPECT_EQ(diagnostics, row.diagnostics);
+    EXPECT_EQ(printer.labels().size(), row.labels);
+  }
+}
+
+// What the bytes ask for is drawn where the command allows it: a PDF417 module width of 0 as
+// the smallest module, a label as high as the height command takes, a counter past its digits
+// whole and then within them.
+TEST(PreviewBadInputTest, MisreadBytesDrawWhatTheyAskFor) {
+  const std::string head = "N\r\nq200\r\nQ100,24\r\n";
+  const Rendered zero = render(head + "b10,10,P,0,0,s0,c0,x0,y2,r0,l0,t0,o0,\"A\"\r\nW1,1\r\n");
+  const Rendered one = render(head + "b10,10,P,0,0,s0,c0,x1,y2,r0,l0,t0,o0,\"A\"\r\nW1,1\r\n");
+  ASSERT_EQ(zero.labels.size(), 1u);
+  ASSERT_EQ(one.labels.size(), 1u);
+  EXPECT_TRUE(dots_of(zero.labels[0]) == dots_of(one.labels[0]));
+  EXPECT_GT(ink_count(dots_of(one.labels[0])), 0);
+
+  const Rendered tall = render("N\r\nq16\r\nQ65535,24\r\nLO0,65530,16,5\r\nW1,1\r\n");
+  ASSERT_EQ(tall.labels.size(), 1u);
+  EXPECT_EQ(tall.labels[0].height, 65535);
+  EXPECT_EQ(ink_count(crop(dots_of(tall.labels[0]), 0, 65530, 16, 5)), 80);
+  EXPECT_TRUE(tall.diagnostics.empty());
+
+  const std::string counter =
+      "FS\"F\"\r\nC1,3,N,+1\r\n,\"Count\"\r\nT10,10,0,3,1,1,N,C1\r\nFE\r\nFR\"F\"\r\n?\r\n";
+  const Rendered counted = render(head + counter + "12345\r\nW2,1\r\n");
+  const Rendered whole = render(head + "T10,10,0,3,1,1,N,\"12345\"\r\nW1,1\r\n");
+  const Rendered within = render(head + "T10,10,0,3,1,1,N,\"346\"\r\nW1,1\r\n");
+  ASSERT_EQ(counted.labels.size(), 2u);
+  EXPECT_TRUE(dots_of(counted.labels[0]) == dots_of(whole.labels.at(0)));
+  EXPECT_TRUE(dots_of(counted.labels[1]) == dots_of(within.labels.at(0)));
 }
 
 // Data cut short by the end of the job: reported with the offset of its line, nothing of it

@@ -2,6 +2,7 @@
 // state across jobs and clear_output.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -143,6 +144,48 @@ TEST(PreviewCApiTest, LabelsDiagnosticsActionsAndStoredState) {
   EXPECT_EQ(vlnp_label_size(handle.printer, &width, &height), 0);
   EXPECT_EQ(width, 812);
   EXPECT_EQ(height, 0);
+}
+
+// A job's bounds through the C API: defaults, refusals, one bound reached and the next job.
+TEST(PreviewCApiTest, JobLimits) {
+  PrinterHandle handle;
+  VlnpJobLimits limits;
+  ASSERT_EQ(vlnp_default_job_limits(&limits), 0);
+  EXPECT_EQ(limits.labels, 100000u);
+  EXPECT_EQ(limits.form_depth, 8);
+  EXPECT_EQ(limits.seconds, 60.0);
+  VlnpJobLimits read;
+  ASSERT_EQ(vlnp_job_limits(handle.printer, &read), 0);
+  EXPECT_EQ(read.dots, limits.dots);
+  EXPECT_EQ(vlnp_default_job_limits(nullptr), VLNP_E_ARGUMENT);
+  EXPECT_EQ(vlnp_set_job_limits(nullptr, &limits), VLNP_E_ARGUMENT);
+  EXPECT_EQ(vlnp_set_job_limits(handle.printer, nullptr), VLNP_E_ARGUMENT);
+  EXPECT_EQ(vlnp_cancel_job(nullptr), VLNP_E_ARGUMENT);
+  EXPECT_EQ(vlnp_set_output_budget(nullptr, 0), VLNP_E_ARGUMENT);
+  for (const double seconds : {0.0, -1.0, std::nan("")}) {
+    VlnpJobLimits bad = limits;
+    bad.seconds = seconds;
+    EXPECT_EQ(vlnp_set_job_limits(handle.printer, &bad), VLNP_E_ARGUMENT);
+  }
+  VlnpJobLimits deep = limits;
+  deep.form_depth = -1;
+  EXPECT_EQ(vlnp_set_job_limits(handle.printer, &deep), VLNP_E_ARGUMENT);
+
+  limits.labels = 2;
+  ASSERT_EQ(vlnp_set_job_limits(handle.printer, &limits), 0);
+  ASSERT_EQ(handle.feed("N\r\nq16\r\nQ4,0\r\nW5,1\r\n"), 0);
+  ASSERT_EQ(vlnp_end_job(handle.printer), 0);
+  EXPECT_EQ(vlnp_label_count(handle.printer), 2u);
+  ASSERT_EQ(vlnp_diagnostic_count(handle.printer), 1u);
+  VlnpDiagnostic diagnostic;
+  ASSERT_EQ(vlnp_diagnostic(handle.printer, 0, &diagnostic), 0);
+  EXPECT_EQ(std::string(diagnostic.message),
+            "the job stops here (more than 2 labels): the rest of it is read past");
+  EXPECT_EQ(diagnostic.line, 4u);
+  ASSERT_EQ(handle.feed("N\r\nW1,1\r\n"), 0);
+  ASSERT_EQ(vlnp_end_job(handle.printer), 0);
+  EXPECT_EQ(vlnp_label_count(handle.printer), 3u);
+  EXPECT_EQ(vlnp_diagnostic_count(handle.printer), 1u);
 }
 
 }  // namespace

@@ -39,16 +39,16 @@ TEST(PreviewGoldenTest, ChunkingNeverChangesTheResult) {
   }
 }
 
-// What the golden jobs report besides their pictures: the soft-font stand-in of the sample
-// label, the counter's values label by label, copies and the direction.
+// What the golden jobs report besides their pictures: nothing for the sample label, which
+// uses the resident fonts alone (a soft font's stand-in is reported), the counter's values label
+// by label, copies and the direction.
 TEST(PreviewGoldenTest, ReportsAndStateOfTheGoldenJobs) {
   const auto& jobs = golden_jobs();
   const Rendered sample = render(jobs[0].job);
-  EXPECT_EQ(sample.diagnostics,
+  EXPECT_TRUE(sample.diagnostics.empty()) << sample.diagnostics[0];
+  EXPECT_EQ(render("N\r\nQ40,0\r\nT10,10,0,A,1,1,N,\"x\"\r\nW1,1\r\n").diagnostics,
             (std::vector<std::string>{
-                "[label 0] line 7: T: soft font A is not in the preview: drawn with font 3",
-                "[label 0] line 8: T: soft font A is not in the preview: drawn with font 3",
-                "[label 0] line 9: T: soft font A is not in the preview: drawn with font 3"}));
+                "[label 0] line 3: T: soft font A is not in the preview: drawn with font 3"}));
   for (const GoldenJob& job : jobs) {
     if (job.name != "form_counter") continue;
     const Rendered form = render(job.job);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "preview/bitmap.h"
 #include "preview/png_encode.h"
 
 namespace velnor::testing {
@@ -35,7 +36,7 @@ Dots dots_of(const preview::PrintedLabel& label) {
   for (int y = 0; y < label.height; ++y) {
     for (int x = 0; x < label.width; ++x) {
       image.ink[static_cast<std::size_t>(y) * label.width + x] =
-          (label.bits[static_cast<std::size_t>(y) * label.stride + x / 8] >> (7 - x % 8)) & 1;
+          preview::packed_dot(label.bits.data() + static_cast<std::size_t>(y) * label.stride, x);
     }
   }
   return image;

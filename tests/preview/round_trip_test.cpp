@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "preview/bitmap.h"
 #include "preview_support.h"
 #include "support/mono_image.h"
 #include "support/posix/real_port_fixture.h"
@@ -23,7 +24,7 @@ Dots dots_of_bitmap(const std::vector<unsigned char>& rows, int width, int heigh
   const int stride = (width + 7) / 8;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const bool white = (rows[static_cast<std::size_t>(y) * stride + x / 8] >> (7 - x % 8)) & 1;
+      const bool white = preview::packed_dot(rows.data() + static_cast<std::size_t>(y) * stride, x);
       image.ink[static_cast<std::size_t>(y) * width + x] = white ? 0 : 1;
     }
   }

@@ -41,7 +41,7 @@ std::string decode_dots(int width, int height, Ink ink, BarcodeFormat format, bo
   return std::string(result.bytes().begin(), result.bytes().end());
 }
 
-std::string decode(const SymbolImage& image, BarcodeFormat format, bool with_addon = false) {
+std::string decode(const Bitmap& image, BarcodeFormat format, bool with_addon = false) {
   return decode_dots(
       image.width, image.height,
       [&](int x, int y) {
@@ -51,7 +51,7 @@ std::string decode(const SymbolImage& image, BarcodeFormat format, bool with_add
 }
 
 // The widths of the bars and spaces along one row, left to right, starting with a bar.
-std::vector<int> runs(const SymbolImage& image, int row) {
+std::vector<int> runs(const Bitmap& image, int row) {
   std::vector<int> widths;
   const std::uint8_t* line = image.pixels.data() + static_cast<std::size_t>(row) * image.width;
   for (int x = 0; x < image.width;) {
@@ -184,7 +184,7 @@ TEST(DrawBarcode, PostnetBarsCarryTheDigits) {
     SCOPED_TRACE(data);
     const SymbolResult result = bars("P", data, 3, 1, 50);
     ASSERT_TRUE(result.ok) << result.error;
-    const SymbolImage& image = result.image;
+    const Bitmap& image = result.image;
     std::vector<int> heights;
     for (int x = 0; x < image.width; x += 6) {
       int top = 0;
@@ -218,9 +218,9 @@ TEST(DrawBarcode, PostnetBarsCarryTheDigits) {
 // A stand-in font: every character a 6 x 10 black cell, so the line's place can be seen.
 struct RecordingFont {
   std::vector<std::string> lines;
-  SymbolImage operator()(std::string_view text) {
+  Bitmap operator()(std::string_view text) {
     lines.emplace_back(text);
-    SymbolImage image;
+    Bitmap image;
     image.width = static_cast<int>(text.size()) * 6;
     image.height = 10;
     image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 1);
@@ -252,7 +252,7 @@ TEST(DrawBarcode, ReadableLineUnderTheBars) {
                                              [&](std::string_view text) { return font(text); });
     ASSERT_TRUE(result.ok) << result.error;
     ASSERT_EQ(font.lines, std::vector<std::string>{c.line});
-    const SymbolImage& image = result.image;
+    const Bitmap& image = result.image;
     const int text_width = static_cast<int>(font.lines[0].size()) * 6;
     ASSERT_EQ(image.height, 40 + 2 + 10);  // bars, a 2-dot gap at 203 dpi, the line
     const SymbolResult plain = bars(c.type, c.data, 2, 5, 40);
@@ -283,6 +283,20 @@ TEST(DrawBarcode, ReadableLineUnderTheBars) {
   EXPECT_EQ(draw_barcode("1", 2, 2, 30, true, "A", 203, nullptr).image.height, 30);
 }
 
+// A refusal in our words, exactly; where the expected text ends in "<zint>", zint gives the
+// reason after our words, and its wording is zint's business, so only a reason is required.
+::testing::AssertionResult says(const std::string& error, const std::string& expected) {
+  const std::string marker = "<zint>";
+  const bool zint = expected.size() >= marker.size() &&
+                    expected.compare(expected.size() - marker.size(), marker.size(), marker) == 0;
+  const std::string ours = zint ? expected.substr(0, expected.size() - marker.size()) : expected;
+  const bool matches =
+      zint ? error.size() > ours.size() && error.compare(0, ours.size(), ours) == 0 : error == ours;
+  if (matches) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "error \"" << error << "\", expected \"" << expected << "\"";
+}
+
 TEST(DrawBarcode, RefusalsSayWhy) {
   struct Case {
     const char* type;
@@ -294,34 +308,27 @@ TEST(DrawBarcode, RefusalsSayWhy) {
       {"X9", "1", 2, 4, 50, "unknown barcode type \"X9\""},
       {"1a", "1", 2, 4, 50, "unknown barcode type \"1a\""},
       {"", "1", 2, 4, 50, "unknown barcode type \"\""},
-      {"1", "", 2, 4, 50, "Code 128 refused the data: Error 778: No input data"},
+      {"1", "", 2, 4, 50, "Code 128 refused the data: <zint>"},
       {"1A", "abc", 2, 4, 50, "Code 128 subset A holds bytes 0 to 95 only"},
       {"1B", "AB\tC", 2, 4, 50, "Code 128 subset B holds bytes 32 to 127 only"},
       {"1C", "123", 2, 4, 50, "Code 128 subset C holds an even number of digits only"},
       {"1C", "12AB", 2, 4, 50, "Code 128 subset C holds an even number of digits only"},
-      {"1E", "[01]0950110153", 2, 4, 50,
-       "GS1-128 refused the data: Error 259: Invalid data length for AI (01)"},
+      {"1E", "[01]0950110153", 2, 4, 50, "GS1-128 refused the data: <zint>"},
       {"0", "1234", 2, 4, 50,
        "shipping container code needs 17 or 18 digits, optionally after \"00\""},
       {"0", "123456789012345670", 2, 4, 50,
        "Code 128 shipping container code check digit is 5, not 0"},
-      {"3", "a~b", 2, 4, 50,
-       "Code 39 refused the data: Error 324: Invalid character in data (alphanumerics, space and "
-       "\"-.$/+%\" only)"},
+      {"3", "a~b", 2, 4, 50, "Code 39 refused the data: <zint>"},
       {"E30", "97802013796", 2, 4, 50, "EAN-13 needs 12 digits or one more with the check digit"},
       {"E32", "978020137962", 2, 4, 50,
        "EAN-13 needs 12 digits or one more with the check digit, then 2 add-on digits"},
-      {"E30", "9780201379625", 2, 4, 50,
-       "EAN-13 refused the data: Error 275: Invalid check digit '5', expecting '4'"},
+      {"E30", "9780201379625", 2, 4, 50, "EAN-13 refused the data: <zint>"},
       {"UE0", "12345", 2, 4, 50,
        "UPC-E needs 6 digits (7 with the number system) or one more with the check digit"},
       {"UA0", "0360002914A", 2, 4, 50, "UPC-A data must be digits"},
-      {"2", "12A4", 2, 4, 50,
-       "Interleaved 2 of 5 refused the data: Error 310: Invalid character in data (digits only)"},
-      {"K", "1234", 2, 4, 50,
-       "Codabar refused the data: Error 358: Does not begin with \"A\", \"B\", \"C\" or \"D\""},
-      {"P", "12AB5", 2, 4, 50,
-       "Postnet refused the data: Error 481: Invalid character in data (digits only)"},
+      {"2", "12A4", 2, 4, 50, "Interleaved 2 of 5 refused the data: <zint>"},
+      {"K", "1234", 2, 4, 50, "Codabar refused the data: <zint>"},
+      {"P", "12AB5", 2, 4, 50, "Postnet refused the data: <zint>"},
       {"1", "A", 0, 4, 50, "narrow bar width must be at least 1 dot"},
       {"1", "A", -3, 4, 50, "narrow bar width must be at least 1 dot"},
       {"1", "A", 2, 4, 0, "bar height must be at least 1 dot"},
@@ -339,11 +346,11 @@ TEST(DrawBarcode, RefusalsSayWhy) {
     SCOPED_TRACE(std::string(c.type) + " \"" + c.data + "\"");
     const SymbolResult result = bars(c.type, c.data, c.narrow, c.wide, c.height);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, c.error);
+    EXPECT_TRUE(says(result.error, c.error));
     EXPECT_TRUE(result.image.pixels.empty());
   }
   const SymbolResult malformed = draw_barcode("1", 2, 2, 30, true, "A", 203, [](std::string_view) {
-    SymbolImage image;
+    Bitmap image;
     image.width = 10;
     image.height = 10;
     return image;
@@ -363,7 +370,7 @@ Pdf417Params sample_params() {
 }
 
 // Columns are the data columns: a full row is 17 modules a column plus 69, a compact one 35.
-int columns(const SymbolImage& image, const Pdf417Params& params) {
+int columns(const Bitmap& image, const Pdf417Params& params) {
   return (image.width / params.module_width - (params.truncated ? 35 : 69)) / 17;
 }
 
@@ -374,7 +381,7 @@ TEST(DrawPdf417, SampleLabelDecodesToItsText) {
     params.truncated = truncated;
     const SymbolResult result = draw_pdf417(params, kSampleData);
     ASSERT_TRUE(result.ok) << result.error;
-    const SymbolImage& image = result.image;
+    const Bitmap& image = result.image;
     EXPECT_LE(image.width, 500);
     EXPECT_LE(image.height, 160);
     EXPECT_EQ(image.height % 6, 0);
@@ -413,7 +420,7 @@ TEST(DrawPdf417, ShapeKeepsWithinTheBounds) {
     params.max_columns = c.max_columns;
     const SymbolResult result = draw_pdf417(params, kSampleData);
     ASSERT_TRUE(result.ok) << result.error;
-    const SymbolImage& image = result.image;
+    const Bitmap& image = result.image;
     const int rows = image.height / c.row_height;
     EXPECT_TRUE(c.width == 0 || image.width <= c.width) << image.width;
     EXPECT_TRUE(c.height == 0 || image.height <= c.height) << image.height;
@@ -465,8 +472,7 @@ TEST(DrawPdf417, RefusalsSayWhy) {
        "PDF417 columns must be 0 (automatic) or 1 to 30"},
       {"bounds", with([](Pdf417Params& p) { p.width = -1; }), kSampleData,
        "PDF417 bounding width and height must not be negative"},
-      {"no data", sample_params(), "",
-       "PDF417 refused the data: Error 778: No input data (segment 0 empty)"},
+      {"no data", sample_params(), "", "PDF417 refused the data: <zint>"},
       {"box too small", with([](Pdf417Params& p) { p.height = 20; }), kSampleData,
        "PDF417 of 6 rows and 10 columns does not fit the bounds asked for"},
       {"box too narrow", with([](Pdf417Params& p) { p.width = 100; }), kSampleData,
@@ -484,14 +490,13 @@ TEST(DrawPdf417, RefusalsSayWhy) {
        }),
        kSampleData,
        "symbol of 41100 x 3900 dots is larger than 32767 dots a side or 67108864 dots in all"},
-      {"too much data", sample_params(), std::string(3000, 'x'),
-       "PDF417 refused the data: Error 463: Input string too long"},
+      {"too much data", sample_params(), std::string(3000, 'x'), "PDF417 refused the data: <zint>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const SymbolResult result = draw_pdf417(c.params, c.data);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, c.error);
+    EXPECT_TRUE(says(result.error, c.error));
   }
 }
 
@@ -526,7 +531,7 @@ PrintedLabel print_and_decode(const std::string& line, BarcodeFormat format, boo
   printed.decoded = decode_dots(
       label.width, label.height,
       [&](int x, int y) {
-        return (label.bits[static_cast<std::size_t>(y) * label.stride + x / 8] >> (7 - x % 8)) & 1;
+        return packed_dot(label.bits + static_cast<std::size_t>(y) * label.stride, x);
       },
       format, with_addon, true);
   return printed;

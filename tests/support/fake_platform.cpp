@@ -101,6 +101,22 @@ bool FakeFiles::copy_attributes(FileHandle source, FileHandle target) {
   return real_.copy_attributes(source, target);
 }
 
+bool FakeFiles::path_identity(const char* path, platform::FileIdentity* identity,
+                              std::uint32_t* links) {
+  if (faults_.step(Call::kPathIdentity)) return false;
+  return real_.path_identity(path, identity, links);
+}
+
+bool FakeFiles::truncate(FileHandle file) {
+  if (faults_.step(Call::kTruncate) || open_.count(file) == 0) return false;
+  return real_.truncate(file);
+}
+
+bool FakeFiles::rewind(FileHandle file) {
+  if (faults_.step(Call::kRewind) || open_.count(file) == 0) return false;
+  return real_.rewind(file);
+}
+
 FakeSpooler::FakeSpooler(Faults& faults)
     : faults_(faults),
       // On a 64-bit build the first handle has its low 32 bits all zero, so that a handle cut

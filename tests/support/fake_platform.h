@@ -53,6 +53,10 @@ class FakeFiles : public platform::Files {
   std::uint32_t final_path(const char* path, char* buffer, std::uint32_t size) override;
   platform::FileHandle create_unique(char* path, std::uint32_t size) override;
   bool copy_attributes(platform::FileHandle source, platform::FileHandle target) override;
+  bool path_identity(const char* path, platform::FileIdentity* identity,
+                     std::uint32_t* links) override;
+  bool truncate(platform::FileHandle file) override;
+  bool rewind(platform::FileHandle file) override;
 
  private:
   // Records a file the real call opened (none when it is kInvalidFile); returns it.

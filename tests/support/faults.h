@@ -26,6 +26,9 @@ enum class Call : std::uint8_t {
   kFinalPath,
   kCreateUnique,
   kCopyAttributes,
+  kPathIdentity,
+  kTruncate,
+  kRewind,
   // spooler
   kOpenPrinter,
   kClosePrinter,

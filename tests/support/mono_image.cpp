@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "support/port_fixture.h"
+#include "support/files.h"
 
 namespace velnor::testing {
 

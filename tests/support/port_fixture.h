@@ -6,39 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
 #include "support/fake_platform.h"
+#include "support/files.h"
 
 namespace velnor::testing {
-
-// Bytes as a C literal ("N\r\n"), so that a failing comparison explains itself.
-std::string escaped(std::string_view bytes);
-
-// Reads a whole file; empty when it does not exist.
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, std::string_view bytes);
-bool file_exists(const std::string& path);
-
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  // name in the directory, joined as the library joins the spool path.
-  std::string file(const std::string& name) const;
-
- private:
-  std::string path_;
-};
-
-// Frees what a previous test left in the port state and puts it back to its initial values.
-void reset_port_state();
 
 class PortTest : public ::testing::Test {
  protected:

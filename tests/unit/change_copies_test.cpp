@@ -100,13 +100,13 @@ TEST_F(ChangeCopiesTest, Refusals) {
     int code;
   };
   const std::vector<Row> rows = {
-      {"tags swapped", "#CP##BD#12\r\n", -1100},
-      {"empty", "", -1100},
-      {"three bytes", "#BD", -1100},
-      {"zero in the tag", std::string("qp\0\0#CP#1", 9), -1100},
-      {"second tag wrong", "#BD##BD#12\r\n", -1101},
-      {"seven bytes", "#BD##CP", -1101},
-      {"lower case", "#BD##cp#1", -1101},
+      {"tags swapped", "#CP##BD#12\r\n", VLN_E_PRINT_FILE_NO_BD_TAG},
+      {"empty", "", VLN_E_PRINT_FILE_NO_BD_TAG},
+      {"three bytes", "#BD", VLN_E_PRINT_FILE_NO_BD_TAG},
+      {"zero in the tag", std::string("qp\0\0#CP#1", 9), VLN_E_PRINT_FILE_NO_BD_TAG},
+      {"second tag wrong", "#BD##BD#12\r\n", VLN_E_PRINT_FILE_NO_CP_TAG},
+      {"seven bytes", "#BD##CP", VLN_E_PRINT_FILE_NO_CP_TAG},
+      {"lower case", "#BD##cp#1", VLN_E_PRINT_FILE_NO_CP_TAG},
   };
   velnor::port::store(-7);
   for (const Row& row : rows) {
@@ -118,8 +118,8 @@ TEST_F(ChangeCopiesTest, Refusals) {
     EXPECT_TRUE(temporaries().empty()) << "the temporary is removed";
     EXPECT_EQ(read_file(dir_.file("PrnTmp")), "left from before") << "another file is not touched";
   }
-  EXPECT_EQ(ChangeCopies(dir_.file("missing.prn").c_str(), 3), -2222);
-  EXPECT_EQ(ChangeCopies(nullptr, 3), -2222);
+  EXPECT_EQ(ChangeCopies(dir_.file("missing.prn").c_str(), 3), VLN_E_FILE_NOT_OPENED);
+  EXPECT_EQ(ChangeCopies(nullptr, 3), VLN_E_FILE_NOT_OPENED);
   EXPECT_EQ(GetErrState(), -7);
 }
 
@@ -129,7 +129,7 @@ TEST_F(ChangeCopiesTest, TemporaryCannotBeCreated) {
   write_file(print_file(), content);
   fake_.faults().only({Call::kCreateUnique});
   fake_.faults().fail_next();
-  EXPECT_EQ(ChangeCopies(print_file().c_str(), 3), -2223);
+  EXPECT_EQ(ChangeCopies(print_file().c_str(), 3), VLN_E_PRINT_FILE_TEMPORARY_FAILED);
   fake_.faults().clear();
   EXPECT_EQ(read_file(print_file()), content);
   EXPECT_TRUE(temporaries().empty());
@@ -160,10 +160,11 @@ TEST_F(ChangeCopiesTest, PrintFileNamedPrnTmp) {
 
 TEST_F(ChangeCopiesTest, NeedsAnOpenPort) {
   write_file(print_file(), "#BD##CP#1");
-  EXPECT_EQ(ChangeCopies(print_file().c_str(), 3), -1099);
+  EXPECT_EQ(ChangeCopies(print_file().c_str(), 3), VLN_E_TRANSPORT_NOT_OPEN);
   EXPECT_TRUE(fake_.files().paths_opened().empty());
   ASSERT_NE(VLN_OpenPrinter(FakeSpooler::kPrinterName), 0);
-  EXPECT_EQ(ChangeCopies(print_file().c_str(), 3), -1099) << "no buffers without OpenPort";
+  EXPECT_EQ(ChangeCopies(print_file().c_str(), 3), VLN_E_TRANSPORT_NOT_OPEN)
+      << "no buffers without OpenPort";
   VLN_ClosePrinter();
   EXPECT_EQ(GetErrState(), 0);
   EXPECT_EQ(read_file(print_file()), "#BD##CP#1");
@@ -175,7 +176,12 @@ TEST_F(ChangeCopiesTest, FaultSweep) {
   open_label();
   const std::string before = "#BD##CP#12\r\n" + binary(25000);
   const std::string after = "#BD##CP#345\r\n" + binary(25000);
-  const std::set<int> allowed = {0, -2222, -2223, -1102, -1103, -1104};
+  const std::set<int> allowed = {0,
+                                 VLN_E_FILE_NOT_OPENED,
+                                 VLN_E_PRINT_FILE_TEMPORARY_FAILED,
+                                 VLN_E_PRINT_FILE_READ_FAILED,
+                                 VLN_E_PRINT_FILE_WRITE_FAILED,
+                                 VLN_E_PRINT_FILE_NOT_REPLACED};
   std::set<int> seen;
   fake_.faults().only({Call::kCurrentDirectory, Call::kCreate, Call::kWrite, Call::kClose,
                        Call::kRemove, Call::kOpen, Call::kLength, Call::kRead, Call::kFlush,
@@ -211,7 +217,10 @@ TEST_F(ChangeCopiesTest, FaultSweep) {
     }
   }
   fake_.faults().clear();
-  for (int code : {-2222, -2223, -1102, -1103, -1104}) EXPECT_TRUE(seen.count(code)) << code;
+  for (int code :
+       {VLN_E_FILE_NOT_OPENED, VLN_E_PRINT_FILE_TEMPORARY_FAILED, VLN_E_PRINT_FILE_READ_FAILED,
+        VLN_E_PRINT_FILE_WRITE_FAILED, VLN_E_PRINT_FILE_NOT_REPLACED})
+    EXPECT_TRUE(seen.count(code)) << code;
 }
 
 }  // namespace

@@ -18,12 +18,12 @@ TEST_F(ControlFontsTest, Lines) {
       accepted("delete font A", [] { return VLN_SoftFontDel('A'); }, "EK\"A\"\r\n"),
       accepted("delete font Z", [] { return VLN_SoftFontDel('Z'); }, "EK\"Z\"\r\n"),
       accepted("delete all fonts", [] { return VLN_SoftFontDel('*'); }, "EK\"*\"\r\n"),
-      refused("delete font a", [] { return VLN_SoftFontDel('a'); }, -3015),
-      refused("delete font #", [] { return VLN_SoftFontDel('#'); }, -3015),
-      refused("delete font [", [] { return VLN_SoftFontDel('['); }, -3015),
-      refused("delete font @", [] { return VLN_SoftFontDel('@'); }, -3015),
-      refused("delete font 1", [] { return VLN_SoftFontDel('1'); }, -3015),
-      refused("delete font 0", [] { return VLN_SoftFontDel('\0'); }, -3015),
+      refused("delete font a", [] { return VLN_SoftFontDel('a'); }, VLN_E_SOFT_FONT_REFUSED),
+      refused("delete font #", [] { return VLN_SoftFontDel('#'); }, VLN_E_SOFT_FONT_REFUSED),
+      refused("delete font [", [] { return VLN_SoftFontDel('['); }, VLN_E_SOFT_FONT_REFUSED),
+      refused("delete font @", [] { return VLN_SoftFontDel('@'); }, VLN_E_SOFT_FONT_REFUSED),
+      refused("delete font 1", [] { return VLN_SoftFontDel('1'); }, VLN_E_SOFT_FONT_REFUSED),
+      refused("delete font 0", [] { return VLN_SoftFontDel('\0'); }, VLN_E_SOFT_FONT_REFUSED),
   });
   // clang-format on
 }

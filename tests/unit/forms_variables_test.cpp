@@ -26,15 +26,15 @@ TEST_F(FormsVariablesTest, Forms) {
                "FK\"" + n16 + "\"\r\n"),
       accepted("recall, 16 bytes", [&] { return VLN_ExecForm(n16.c_str()); },
                "FR\"" + n16 + "\"\r\n"),
-      refused("download, 17 bytes", [&] { return VLN_FormDownload(n17.c_str()); }, -3026),
-      refused("download, empty", [] { return VLN_FormDownload(""); }, -3026),
-      refused("download, null", [] { return VLN_FormDownload(nullptr); }, -3026),
-      refused("delete, 17 bytes", [&] { return VLN_FormDel(n17.c_str()); }, -3020),
-      refused("delete, empty", [] { return VLN_FormDel(""); }, -3020),
-      refused("delete, null", [] { return VLN_FormDel(nullptr); }, -3020),
-      refused("recall, 17 bytes", [&] { return VLN_ExecForm(n17.c_str()); }, -3023),
-      refused("recall, empty", [] { return VLN_ExecForm(""); }, -3023),
-      refused("recall, null", [] { return VLN_ExecForm(nullptr); }, -3023),
+      refused("download, 17 bytes", [&] { return VLN_FormDownload(n17.c_str()); }, VLN_E_FORM_DOWNLOAD_NAME_REFUSED),
+      refused("download, empty", [] { return VLN_FormDownload(""); }, VLN_E_FORM_DOWNLOAD_NAME_REFUSED),
+      refused("download, null", [] { return VLN_FormDownload(nullptr); }, VLN_E_FORM_DOWNLOAD_NAME_REFUSED),
+      refused("delete, 17 bytes", [&] { return VLN_FormDel(n17.c_str()); }, VLN_E_FORM_DEL_NAME_REFUSED),
+      refused("delete, empty", [] { return VLN_FormDel(""); }, VLN_E_FORM_DEL_NAME_REFUSED),
+      refused("delete, null", [] { return VLN_FormDel(nullptr); }, VLN_E_FORM_DEL_NAME_REFUSED),
+      refused("recall, 17 bytes", [&] { return VLN_ExecForm(n17.c_str()); }, VLN_E_EXEC_FORM_NAME_REFUSED),
+      refused("recall, empty", [] { return VLN_ExecForm(""); }, VLN_E_EXEC_FORM_NAME_REFUSED),
+      refused("recall, null", [] { return VLN_ExecForm(nullptr); }, VLN_E_EXEC_FORM_NAME_REFUSED),
   });
   // clang-format on
 }
@@ -46,9 +46,9 @@ TEST_F(FormsVariablesTest, NameCopyWithoutMemory) {
     int code;
   };
   const Case cases[] = {
-      {"download", VLN_FormDownload, -3025},
-      {"delete", VLN_FormDel, -3019},
-      {"recall", VLN_ExecForm, -3022},
+      {"download", VLN_FormDownload, VLN_E_FORM_DOWNLOAD_NO_MEMORY},
+      {"delete", VLN_FormDel, VLN_E_FORM_DEL_NO_MEMORY},
+      {"recall", VLN_ExecForm, VLN_E_EXEC_FORM_NO_MEMORY},
   };
   open_label();
   for (const Case& c : cases) {
@@ -63,7 +63,7 @@ TEST_F(FormsVariablesTest, NameCopyWithoutMemory) {
   }
   // Each copy is released on every path, the refusals included (the fixture checks this too).
   fake_.faults().clear();
-  EXPECT_EQ(VLN_FormDel(""), -3020);
+  EXPECT_EQ(VLN_FormDel(""), VLN_E_FORM_DEL_NAME_REFUSED);
   EXPECT_EQ(VLN_FormDel("F"), 0);
   EXPECT_EQ(fake_.memory().live_blocks(), 2u);  // the two work buffers
 }
@@ -90,16 +90,16 @@ TEST_F(FormsVariablesTest, Counters) {
       accepted("step of 97, prompt of 95",
                [&] { return counter(1, 3, 'N', s97.c_str(), p95.c_str()); },
                "C1,3,N," + s97 + "\r\n,\"" + p95 + "\"\r\n\r\n"),
-      refused("step of 98", [&] { return counter(1, 3, 'N', s98.c_str(), "P"); }, -3011),
-      refused("prompt of 96", [&] { return counter(1, 3, 'N', "1", p96.c_str()); }, -3011),
-      refused("null step", [] { return counter(1, 3, 'N', nullptr, "P"); }, -3011),
-      refused("null prompt", [] { return counter(1, 3, 'N', "1", nullptr); }, -3011),
-      refused("counter 10", [] { return counter(10, 3, 'N', "1", "P"); }, -3011),
-      refused("counter -1", [] { return counter(-1, 3, 'N', "1", "P"); }, -3011),
-      refused("digits 0", [] { return counter(1, 0, 'N', "1", "P"); }, -3011),
-      refused("digits 41", [] { return counter(1, 41, 'N', "1", "P"); }, -3011),
-      refused("justification l", [] { return counter(1, 3, 'l', "1", "P"); }, -3011),
-      refused("justification 0", [] { return counter(1, 3, '\0', "1", "P"); }, -3011),
+      refused("step of 98", [&] { return counter(1, 3, 'N', s98.c_str(), "P"); }, VLN_E_COUNTER_REFUSED),
+      refused("prompt of 96", [&] { return counter(1, 3, 'N', "1", p96.c_str()); }, VLN_E_COUNTER_REFUSED),
+      refused("null step", [] { return counter(1, 3, 'N', nullptr, "P"); }, VLN_E_COUNTER_REFUSED),
+      refused("null prompt", [] { return counter(1, 3, 'N', "1", nullptr); }, VLN_E_COUNTER_REFUSED),
+      refused("counter 10", [] { return counter(10, 3, 'N', "1", "P"); }, VLN_E_COUNTER_REFUSED),
+      refused("counter -1", [] { return counter(-1, 3, 'N', "1", "P"); }, VLN_E_COUNTER_REFUSED),
+      refused("digits 0", [] { return counter(1, 0, 'N', "1", "P"); }, VLN_E_COUNTER_REFUSED),
+      refused("digits 41", [] { return counter(1, 41, 'N', "1", "P"); }, VLN_E_COUNTER_REFUSED),
+      refused("justification l", [] { return counter(1, 3, 'l', "1", "P"); }, VLN_E_COUNTER_REFUSED),
+      refused("justification 0", [] { return counter(1, 3, '\0', "1", "P"); }, VLN_E_COUNTER_REFUSED),
   });
   // clang-format on
 }
@@ -121,17 +121,17 @@ TEST_F(FormsVariablesTest, Variables) {
       accepted("prompt of 95", [&] { return VLN_DefineVariable(1, 2, 'N', p95.c_str()); },
                "V1,2,N\r\n\"" + p95 + "\"\r\n"),
       refused("prompt of 96", [&] { return VLN_DefineVariable(1, 2, 'N', p96.c_str()); },
-              -3063),
-      refused("null prompt", [] { return VLN_DefineVariable(1, 2, 'N', nullptr); }, -3063),
-      refused("variable 100", [] { return VLN_DefineVariable(100, 2, 'N', "P"); }, -3064),
-      refused("variable -1", [&] { return VLN_DefineVariable(minus(-1), 2, 'N', "P"); }, -3064),
-      refused("length 0", [] { return VLN_DefineVariable(1, 0, 'N', "P"); }, -3064),
-      refused("length 100", [] { return VLN_DefineVariable(1, 100, 'N', "P"); }, -3064),
-      refused("length -1", [&] { return VLN_DefineVariable(1, minus(-1), 'N', "P"); }, -3064),
-      refused("justification l", [] { return VLN_DefineVariable(1, 2, 'l', "P"); }, -3064),
+              VLN_E_VARIABLE_PROMPT_REFUSED),
+      refused("null prompt", [] { return VLN_DefineVariable(1, 2, 'N', nullptr); }, VLN_E_VARIABLE_PROMPT_REFUSED),
+      refused("variable 100", [] { return VLN_DefineVariable(100, 2, 'N', "P"); }, VLN_E_VARIABLE_REFUSED),
+      refused("variable -1", [&] { return VLN_DefineVariable(minus(-1), 2, 'N', "P"); }, VLN_E_VARIABLE_REFUSED),
+      refused("length 0", [] { return VLN_DefineVariable(1, 0, 'N', "P"); }, VLN_E_VARIABLE_REFUSED),
+      refused("length 100", [] { return VLN_DefineVariable(1, 100, 'N', "P"); }, VLN_E_VARIABLE_REFUSED),
+      refused("length -1", [&] { return VLN_DefineVariable(1, minus(-1), 'N', "P"); }, VLN_E_VARIABLE_REFUSED),
+      refused("justification l", [] { return VLN_DefineVariable(1, 2, 'l', "P"); }, VLN_E_VARIABLE_REFUSED),
       // The parameters are checked before the prompt.
       refused("bad length and long prompt",
-              [&] { return VLN_DefineVariable(1, 0, 'N', p96.c_str()); }, -3064),
+              [&] { return VLN_DefineVariable(1, 0, 'N', p96.c_str()); }, VLN_E_VARIABLE_REFUSED),
   });
   // clang-format on
 }

@@ -72,9 +72,9 @@ TEST_F(HostSettingsTest, BoxesOnlyWhereAUserCanAnswerThem) {
     fake_.boxes().clear();
     fake_.host().set_environment("VELNOR_MESSAGE_BOXES", c.setting);
     fake_.host().set_boxes_reach_a_user(c.reach_a_user);
-    EXPECT_EQ(OpenPort("no such printer"), -2992);
+    EXPECT_EQ(OpenPort("no such printer"), VLN_E_PRINTER_OPEN_FAILED);
     ClosePort();
-    EXPECT_EQ(GetErrState(), -1);
+    EXPECT_EQ(GetErrState(), VLN_E_PORT_CLOSED);
     EXPECT_EQ(boxes(), c.boxes);
   }
 }

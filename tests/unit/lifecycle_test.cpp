@@ -49,7 +49,7 @@ class LifecycleTest : public PortTest {};
 
 TEST_F(LifecycleTest, FreshProcessIsClosedAndClean) {
   EXPECT_EQ(GetErrState(), 0);
-  EXPECT_EQ(VLN_ClearBuffer(), -3201);
+  EXPECT_EQ(VLN_ClearBuffer(), VLN_E_CLEAR_BUFFER_NOT_OPEN);
   EXPECT_EQ(sample_command("A\r\n"), kNotOpen);
   EXPECT_EQ(GetErrState(), 0);
   EXPECT_FALSE(file_exists(spool_path()));
@@ -70,7 +70,7 @@ TEST_F(LifecycleTest, OpenPortOpensPrinterAndZeroFilledBuffers) {
 TEST_F(LifecycleTest, SecondOpenPortShowsBoxOneAndKeepsFirstOpening) {
   ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
   const port::PortState before = port::state();
-  EXPECT_EQ(OpenPort(FakeSpooler::kPrinterName), -4000);
+  EXPECT_EQ(OpenPort(FakeSpooler::kPrinterName), VLN_E_ALREADY_OPEN);
   EXPECT_THAT(boxes(), ElementsAre(1));
   EXPECT_EQ(port::state().printer_handle, before.printer_handle);
   EXPECT_EQ(port::state().work, before.work);
@@ -85,7 +85,7 @@ TEST_F(LifecycleTest, AllocationFailuresRunClosePort) {
     long allocation;
     int code;
   };
-  for (const Row& row : {Row{1, -1019}, Row{2, -1021}}) {
+  for (const Row& row : {Row{1, VLN_E_NO_WORK_BUFFER}, Row{2, VLN_E_NO_SECOND_BUFFER}}) {
     SCOPED_TRACE(row.code);
     port::store(-5);
     fake_.boxes().clear();
@@ -108,7 +108,7 @@ TEST_F(LifecycleTest, AllocationFailureDeletesAnEarlierSpoolFile) {
   ASSERT_EQ(VLN_ClosePrinter(), 1);
   fake_.faults().only({Call::kAllocate});
   fake_.faults().fail_next();
-  EXPECT_EQ(OpenPort(FakeSpooler::kPrinterName), -1019);
+  EXPECT_EQ(OpenPort(FakeSpooler::kPrinterName), VLN_E_NO_WORK_BUFFER);
   EXPECT_FALSE(file_exists(spool_path()));
 }
 
@@ -117,10 +117,10 @@ TEST_F(LifecycleTest, UnknownPrinterShowsBoxesThreeThenTwo) {
     SCOPED_TRACE(name != nullptr ? name : "(null)");
     fake_.boxes().clear();
     port::store(-5);
-    EXPECT_EQ(OpenPort(name), -2992);
+    EXPECT_EQ(OpenPort(name), VLN_E_PRINTER_OPEN_FAILED);
     EXPECT_THAT(boxes(), ElementsAre(3, 2));
     expect_state({false, false, true, -5});
-    EXPECT_EQ(VLN_ClearBuffer(), -3201);
+    EXPECT_EQ(VLN_ClearBuffer(), VLN_E_CLEAR_BUFFER_NOT_OPEN);
     EXPECT_EQ(sample_command("A\r\n"), kNotOpen);
     EXPECT_EQ(GetErrState(), -5);
   }
@@ -132,7 +132,7 @@ TEST_F(LifecycleTest, UnknownPrinterShowsBoxesThreeThenTwo) {
 
 TEST_F(LifecycleTest, ClosePortStoresMinusOneAndShowsBoxFourWithoutPrinter) {
   ClosePort();
-  EXPECT_EQ(GetErrState(), -1);
+  EXPECT_EQ(GetErrState(), VLN_E_PORT_CLOSED);
   ClosePort();
   EXPECT_THAT(boxes(), ElementsAre(4, 4));
   expect_state({false, false, false, -1});
@@ -147,8 +147,8 @@ TEST_F(LifecycleTest, ClosePortClosesEverythingAndOpenPortWorksAgain) {
   EXPECT_FALSE(file_exists(spool_path()));
   expect_nothing_left_open();
   EXPECT_EQ(sample_command("A\r\n"), kNotOpen);
-  EXPECT_EQ(VLN_ClearBuffer(), -3201);
-  EXPECT_EQ(GetErrState(), -1);
+  EXPECT_EQ(VLN_ClearBuffer(), VLN_E_CLEAR_BUFFER_NOT_OPEN);
+  EXPECT_EQ(GetErrState(), VLN_E_PORT_CLOSED);
 
   open_label();
   EXPECT_EQ(VLN_WritePrinter(), 0);
@@ -165,7 +165,7 @@ TEST_F(LifecycleTest, ClosePrinterAloneKeepsPortHandle) {
   expect_state({true, false, true, -9});
   // Commands still append; the submission finds no printer and stores nothing.
   EXPECT_EQ(sample_command("A\r\n"), 0);
-  EXPECT_EQ(VLN_WritePrinter(), -2893);
+  EXPECT_EQ(VLN_WritePrinter(), VLN_E_NO_PRINTER_OPEN);
   EXPECT_EQ(GetErrState(), -9);
   EXPECT_TRUE(submitted_documents().empty());
   // A new opening is accepted and does not leak the old buffers.
@@ -193,7 +193,7 @@ TEST_F(LifecycleTest, OpenPrinterAloneSetsHandleButNoBuffers) {
   EXPECT_NE(value, -1);
   expect_state({true, true, false, 0});
   // Without buffers every command behaves as on a closed port.
-  EXPECT_EQ(VLN_ClearBuffer(), -3201);
+  EXPECT_EQ(VLN_ClearBuffer(), VLN_E_CLEAR_BUFFER_NOT_OPEN);
   EXPECT_EQ(sample_command("A\r\n"), kNotOpen);
   EXPECT_EQ(GetErrState(), 0);
   EXPECT_EQ(VLN_ClosePrinter(), 1);

@@ -28,38 +28,46 @@ class LineEndTest : public PortTest {
     const std::string file = graphic_;
     return {
         {"VLN_DrawText text",
-         [](const char* t) { return VLN_DrawText(1, 2, 0, 'A', 1, 1, 'N', t); }, -3003, false},
+         [](const char* t) { return VLN_DrawText(1, 2, 0, 'A', 1, 1, 'N', t); }, VLN_E_TEXT_REFUSED,
+         false},
         {"VLN_DrawBarcode type",
-         [](const char* t) { return VLN_DrawBarcode(1, 2, 0, t, 2, 4, 50, 'N', "12"); }, -3009,
-         false},
+         [](const char* t) { return VLN_DrawBarcode(1, 2, 0, t, 2, 4, 50, 'N', "12"); },
+         VLN_E_BARCODE_REFUSED, false},
         {"VLN_DrawBarcode data",
-         [](const char* t) { return VLN_DrawBarcode(1, 2, 0, "1", 2, 4, 50, 'N', t); }, -3009,
-         false},
+         [](const char* t) { return VLN_DrawBarcode(1, 2, 0, "1", 2, 4, 50, 'N', t); },
+         VLN_E_BARCODE_REFUSED, false},
         {"VLN_DrawBar2D_Pdf417 data",
          [](const char* t) {
            return VLN_DrawBar2D_Pdf417(1, 2, 400, 300, 5, 0, 2, 6, 0, 0, 0, 0, t);
          },
-         -3250, false},
+         VLN_E_PDF417_REFUSED, false},
         {"VLN_DefineCounter step",
-         [](const char* t) { return VLN_DefineCounter(2, 5, 'R', t, "Count"); }, -3011, false},
+         [](const char* t) { return VLN_DefineCounter(2, 5, 'R', t, "Count"); },
+         VLN_E_COUNTER_REFUSED, false},
         {"VLN_DefineCounter prompt",
-         [](const char* t) { return VLN_DefineCounter(2, 5, 'R', "+1", t); }, -3011, false},
+         [](const char* t) { return VLN_DefineCounter(2, 5, 'R', "+1", t); }, VLN_E_COUNTER_REFUSED,
+         false},
         {"VLN_DefineVariable prompt",
-         [](const char* t) { return VLN_DefineVariable(7, 20, 'L', t); }, -3063, false},
-        {"VLN_FormDownload name", [](const char* t) { return VLN_FormDownload(t); }, -3026, true},
-        {"VLN_FormDel name", [](const char* t) { return VLN_FormDel(t); }, -3020, true},
-        {"VLN_ExecForm name", [](const char* t) { return VLN_ExecForm(t); }, -3023, true},
+         [](const char* t) { return VLN_DefineVariable(7, 20, 'L', t); },
+         VLN_E_VARIABLE_PROMPT_REFUSED, false},
+        {"VLN_FormDownload name", [](const char* t) { return VLN_FormDownload(t); },
+         VLN_E_FORM_DOWNLOAD_NAME_REFUSED, true},
+        {"VLN_FormDel name", [](const char* t) { return VLN_FormDel(t); },
+         VLN_E_FORM_DEL_NAME_REFUSED, true},
+        {"VLN_ExecForm name", [](const char* t) { return VLN_ExecForm(t); },
+         VLN_E_EXEC_FORM_NAME_REFUSED, true},
         {"VLN_DrawPcxGraphics name", [](const char* t) { return VLN_DrawPcxGraphics(1, 2, t); },
-         -3029, true},
-        {"VLN_PcxGraphicsDel name", [](const char* t) { return VLN_PcxGraphicsDel(t); }, -3033,
-         true},
+         VLN_E_PCX_DRAW_NAME_REFUSED, true},
+        {"VLN_PcxGraphicsDel name", [](const char* t) { return VLN_PcxGraphicsDel(t); },
+         VLN_E_PCX_DEL_NAME_REFUSED, true},
         {"VLN_PcxGraphicsDownload name",
-         [file](const char* t) { return VLN_PcxGraphicsDownload(t, file.c_str()); }, -3094, true},
+         [file](const char* t) { return VLN_PcxGraphicsDownload(t, file.c_str()); },
+         VLN_E_PCX_DOWNLOAD_NAME_REFUSED, true},
         {"VLN_DrawTextTrueTypeW graphic name",
          [](const char* t) {
            return VLN_DrawTextTrueTypeW(1, 2, -40, 0, "Arial", 1, 400, 0, 0, 0, t, "Hi");
          },
-         -3094, true},
+         VLN_E_PCX_DOWNLOAD_NAME_REFUSED, true},
     };
   }
 
@@ -101,8 +109,8 @@ TEST_F(LineEndTest, NameFromAPcxPathIsRefusedWithALineEndOrQuote) {
   for (const char* path : {"a\r.pcx", "a\n.pcx", "a\".pcx"}) {
     SCOPED_TRACE(escaped(path));
     mark();
-    EXPECT_EQ(VLN_PrintPCX(0, 0, path), -3080);
-    EXPECT_EQ(GetErrState(), -3080);
+    EXPECT_EQ(VLN_PrintPCX(0, 0, path), VLN_E_PRINT_PCX_FAILED);
+    EXPECT_EQ(GetErrState(), VLN_E_PRINT_PCX_FAILED);
     EXPECT_EQ(escaped(appended()), escaped(""));
   }
 }

@@ -75,30 +75,33 @@ TEST_F(LinesBitmapsTest, BinGraphicsFailures) {
   mark();
   fake_.faults().only({Call::kWrite});
   fake_.faults().fail_nth(1);
-  EXPECT_EQ(VLN_DrawBinGraphics(0, 0, 2, 3, data.data()), -3038);
-  EXPECT_EQ(GetErrState(), -3038);
+  EXPECT_EQ(VLN_DrawBinGraphics(0, 0, 2, 3, data.data()), VLN_E_BIN_GRAPHICS_HEADER_APPEND_FAILED);
+  EXPECT_EQ(GetErrState(), VLN_E_BIN_GRAPHICS_HEADER_APPEND_FAILED);
   EXPECT_EQ(escaped(appended()), escaped(data.substr(0, 6)));
 
-  // A chunk fails: -3039 at once; the header and the chunk before it stay.
+  // A chunk fails: VLN_E_BIN_GRAPHICS_DATA_APPEND_FAILED at once; the header and the chunk before
+  // it stay.
   store_sentinel();
   mark();
   fake_.faults().only({Call::kWrite});
   fake_.faults().fail_nth(3);
   fake_.faults().clear_log();
-  EXPECT_EQ(VLN_DrawBinGraphics(0, 0, 10240, 3, data.data()), -3039);
-  EXPECT_EQ(GetErrState(), -3039);
+  EXPECT_EQ(VLN_DrawBinGraphics(0, 0, 10240, 3, data.data()),
+            VLN_E_BIN_GRAPHICS_DATA_APPEND_FAILED);
+  EXPECT_EQ(GetErrState(), VLN_E_BIN_GRAPHICS_DATA_APPEND_FAILED);
   EXPECT_EQ(escaped(appended()), escaped("GW0,0,10240,3" + data.substr(0, 10240)));
   EXPECT_EQ(writes_logged(), 3);
   fake_.faults().clear();
 
-  // No data for a positive count: the header alone, -3039 stored. A product beyond 32 bits is
-  // such a count, not a wrapped one.
+  // No data for a positive count: the header alone, VLN_E_BIN_GRAPHICS_DATA_APPEND_FAILED stored. A
+  // product beyond 32 bits is such a count, not a wrapped one.
   for (const auto& [width, height] : {std::pair{2, 3}, std::pair{65536, 65536}}) {
     SCOPED_TRACE(width);
     store_sentinel();
     mark();
-    EXPECT_EQ(VLN_DrawBinGraphics(1, 2, width, height, nullptr), -3039);
-    EXPECT_EQ(GetErrState(), -3039);
+    EXPECT_EQ(VLN_DrawBinGraphics(1, 2, width, height, nullptr),
+              VLN_E_BIN_GRAPHICS_DATA_APPEND_FAILED);
+    EXPECT_EQ(GetErrState(), VLN_E_BIN_GRAPHICS_DATA_APPEND_FAILED);
     EXPECT_EQ(escaped(appended()),
               escaped("GW1,2," + std::to_string(width) + "," + std::to_string(height)));
   }

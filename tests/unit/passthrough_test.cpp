@@ -33,13 +33,14 @@ TEST_F(PassthroughTest, Pulse) {
   };
   const std::vector<Row> rows = {
       {"10240", full.data(), 10240, 0, full.substr(0, 10240), 0},
-      {"10241", full.data(), 10241, -1100, "", -7},
+      {"10241", full.data(), 10241, VLN_E_RAW_TOO_LONG, "", -7},
       {"zero bytes and line ends", raw.data(), 5, 0, raw, 0},
       {"length 0", raw.data(), 0, 0, "", 0},
       {"null, length 0", nullptr, 0, 0, "", 0},
-      {"negative", raw.data(), -1, -2898, "", -2898},
-      {"most negative", raw.data(), -2147483647 - 1, -2898, "", -2898},
-      {"null, length 5", nullptr, 5, -2898, "", -2898},
+      {"negative", raw.data(), -1, VLN_E_SPOOL_WRITE_SHORT, "", VLN_E_SPOOL_WRITE_SHORT},
+      {"most negative", raw.data(), -2147483647 - 1, VLN_E_SPOOL_WRITE_SHORT, "",
+       VLN_E_SPOOL_WRITE_SHORT},
+      {"null, length 5", nullptr, 5, VLN_E_SPOOL_WRITE_SHORT, "", VLN_E_SPOOL_WRITE_SHORT},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -52,15 +53,15 @@ TEST_F(PassthroughTest, Pulse) {
 }
 
 TEST_F(PassthroughTest, PulseWithoutSpoolFileOrPort) {
-  EXPECT_EQ(Pulse("x", 1, 0), -1099);
+  EXPECT_EQ(Pulse("x", 1, 0), VLN_E_TRANSPORT_NOT_OPEN);
   EXPECT_EQ(GetErrState(), 0);
   ASSERT_NE(VLN_OpenPrinter(FakeSpooler::kPrinterName), 0);
-  EXPECT_EQ(Pulse("x", 1, 0), -1099) << "no work buffer without OpenPort";
-  EXPECT_EQ(OurSendFile("x", 0), -1099);
+  EXPECT_EQ(Pulse("x", 1, 0), VLN_E_TRANSPORT_NOT_OPEN) << "no work buffer without OpenPort";
+  EXPECT_EQ(OurSendFile("x", 0), VLN_E_TRANSPORT_NOT_OPEN);
   VLN_ClosePrinter();
   ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
-  EXPECT_EQ(Pulse("12345", 5, 0), -2898) << "no spool file yet";
-  EXPECT_EQ(GetErrState(), -2898);
+  EXPECT_EQ(Pulse("12345", 5, 0), VLN_E_SPOOL_WRITE_SHORT) << "no spool file yet";
+  EXPECT_EQ(GetErrState(), VLN_E_SPOOL_WRITE_SHORT);
 }
 
 TEST_F(PassthroughTest, SendFileInChunks) {
@@ -87,10 +88,10 @@ TEST_F(PassthroughTest, SendFileInChunks) {
       mark();
       fake_.faults().only({Call::kWrite});
       fake_.faults().fail_nth(k);
-      EXPECT_EQ(OurSendFile(file.c_str(), 0), -2898);
+      EXPECT_EQ(OurSendFile(file.c_str(), 0), VLN_E_SPOOL_WRITE_SHORT);
       fake_.faults().clear();
       EXPECT_EQ(appended(), bytes.substr(0, static_cast<std::size_t>(k - 1) * 10240));
-      EXPECT_EQ(GetErrState(), -2898);
+      EXPECT_EQ(GetErrState(), VLN_E_SPOOL_WRITE_SHORT);
     }
   }
 }
@@ -100,16 +101,16 @@ TEST_F(PassthroughTest, SendFileFailures) {
   const std::string file = dir_.file("data.bin");
   write_file(file, pattern(25000));
   velnor::port::store(-7);
-  EXPECT_EQ(OurSendFile(dir_.file("missing").c_str(), 0), -2222);
-  EXPECT_EQ(OurSendFile(nullptr, 0), -2222);
+  EXPECT_EQ(OurSendFile(dir_.file("missing").c_str(), 0), VLN_E_FILE_NOT_OPENED);
+  EXPECT_EQ(OurSendFile(nullptr, 0), VLN_E_FILE_NOT_OPENED);
   EXPECT_EQ(GetErrState(), -7);
   EXPECT_EQ(appended(), "");
 
   fake_.faults().only({Call::kRead});
   fake_.faults().fail_nth(2);
-  EXPECT_EQ(OurSendFile(file.c_str(), 0), -2224);
+  EXPECT_EQ(OurSendFile(file.c_str(), 0), VLN_E_SEND_FILE_READ_FAILED);
   fake_.faults().clear();
-  EXPECT_EQ(GetErrState(), -2224);
+  EXPECT_EQ(GetErrState(), VLN_E_SEND_FILE_READ_FAILED);
   EXPECT_EQ(appended(), pattern(10240));
 }
 
@@ -139,9 +140,10 @@ TEST_F(PassthroughTest, SendFileRefusesTheSpoolFile) {
   std::filesystem::create_hard_link(spool_path(), dir_.file("another name"));
   const std::string sep(1, port::kPathSeparator);
 #if defined(_WIN32)
-  constexpr int kRefused = -2222;  // Windows refuses to share the file being written
+  constexpr int kRefused =
+      VLN_E_FILE_NOT_OPENED;  // Windows refuses to share the file being written
 #else
-  constexpr int kRefused = -2225;
+  constexpr int kRefused = VLN_E_SEND_FILE_IS_SPOOL_FILE;
 #endif
   velnor::port::store(-7);
   for (const std::string& path : {spool_path(), dir_.path() + sep + "." + sep + "velnortemp.prn",

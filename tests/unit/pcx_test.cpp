@@ -143,7 +143,7 @@ TEST_F(PcxDownloadTest, HeightZeroIsTheHeaderAlone) {
 TEST_F(PcxDownloadTest, HeaderKeepsLowBits) {
   open_label();
   const Bytes pixels = {0x00, 0x01, 0x40};
-  EXPECT_EQ(PcxGraphicsDownloadBitmap({0x1001F, 1, 0x0102}, nullptr, "W"), -3077)
+  EXPECT_EQ(PcxGraphicsDownloadBitmap({0x1001F, 1, 0x0102}, nullptr, "W"), VLN_E_PCX_NO_LINE_BYTES)
       << "null pixels with lines to read";
   mark();
   EXPECT_EQ(PcxGraphicsDownloadBitmap({31, 1, 0x0102}, pixels.data(), "W"), 0);
@@ -161,11 +161,11 @@ TEST_F(PcxDownloadTest, Refusals) {
     int code;
   };
   const std::vector<Row> rows = {
-      {"width 7", {7, 4, 1}, pixels.data(), -3077},
-      {"width 0", {0, 4, 1}, pixels.data(), -3077},
-      {"width negative", {-64, 4, 1}, pixels.data(), -3077},
-      {"width 7, height 0", {7, 0, 1}, pixels.data(), -3077},
-      {"null pixels", {64, 4, 1}, nullptr, -3077},
+      {"width 7", {7, 4, 1}, pixels.data(), VLN_E_PCX_NO_LINE_BYTES},
+      {"width 0", {0, 4, 1}, pixels.data(), VLN_E_PCX_NO_LINE_BYTES},
+      {"width negative", {-64, 4, 1}, pixels.data(), VLN_E_PCX_NO_LINE_BYTES},
+      {"width 7, height 0", {7, 0, 1}, pixels.data(), VLN_E_PCX_NO_LINE_BYTES},
+      {"null pixels", {64, 4, 1}, nullptr, VLN_E_PCX_NO_LINE_BYTES},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -178,7 +178,7 @@ TEST_F(PcxDownloadTest, Refusals) {
   const std::size_t opened = fake_.files().paths_opened().size();
   ClosePort();
   velnor::port::store(3);
-  EXPECT_EQ(PcxGraphicsDownloadBitmap({64, 4, 1}, pixels.data(), "R"), -3248);
+  EXPECT_EQ(PcxGraphicsDownloadBitmap({64, 4, 1}, pixels.data(), "R"), VLN_E_PCX_NOT_OPEN);
   EXPECT_EQ(GetErrState(), 3);
   EXPECT_EQ(fake_.files().paths_opened().size(), opened);
 }
@@ -193,8 +193,8 @@ TEST_F(PcxDownloadTest, LineBufferLimit) {
   EXPECT_EQ(downloaded_pcx("L").size(), 128u + 1024u);
 
   mark();
-  EXPECT_EQ(PcxGraphicsDownloadBitmap({4800, 1, 1}, worst.data(), "L"), -3079);
-  EXPECT_EQ(GetErrState(), -3079);
+  EXPECT_EQ(PcxGraphicsDownloadBitmap({4800, 1, 1}, worst.data(), "L"), VLN_E_PCX_LINE_TOO_LONG);
+  EXPECT_EQ(GetErrState(), VLN_E_PCX_LINE_TOO_LONG);
   EXPECT_EQ(appended(), "");
   EXPECT_FALSE(file_exists(temporary()));
 }
@@ -203,16 +203,18 @@ TEST_F(PcxDownloadTest, FailedDownloadIsReturnedAndStored) {
   open_label();
   const Bytes pixels = repeat(8 * 2, 0xFF);
   velnor::port::close_spool_file();  // every append now fails
-  EXPECT_EQ(PcxGraphicsDownloadBitmap({64, 2, 1}, pixels.data(), "F"), -3037);
-  EXPECT_EQ(GetErrState(), -3037);
+  EXPECT_EQ(PcxGraphicsDownloadBitmap({64, 2, 1}, pixels.data(), "F"),
+            VLN_E_PCX_DOWNLOAD_APPEND_FAILED);
+  EXPECT_EQ(GetErrState(), VLN_E_PCX_DOWNLOAD_APPEND_FAILED);
   EXPECT_FALSE(file_exists(temporary()));
 }
 
 TEST_F(PcxDownloadTest, BadNameStillDownloads) {
   open_label();
   const Bytes pixels = repeat(8, 0xFF);
-  EXPECT_EQ(PcxGraphicsDownloadBitmap({64, 1, 1}, pixels.data(), "ABCDEFGHIJKLMNOPQ"), -3094);
-  EXPECT_EQ(GetErrState(), -3094);
+  EXPECT_EQ(PcxGraphicsDownloadBitmap({64, 1, 1}, pixels.data(), "ABCDEFGHIJKLMNOPQ"),
+            VLN_E_PCX_DOWNLOAD_NAME_REFUSED);
+  EXPECT_EQ(GetErrState(), VLN_E_PCX_DOWNLOAD_NAME_REFUSED);
   EXPECT_EQ(appended(), "");
   EXPECT_FALSE(file_exists(temporary()));
 }
@@ -223,7 +225,15 @@ TEST_F(PcxDownloadTest, FaultSweep) {
   constexpr int kHeight = 8000;
   Bytes pixels(16 * kHeight);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 5 == 0 ? 0x00 : 0xFF;
-  const std::set<int> allowed = {0, -3075, -3076, -3078, -3035, -3036, -3037, -3095, -3096};
+  const std::set<int> allowed = {0,
+                                 VLN_E_PCX_NO_HEADER_MEMORY,
+                                 VLN_E_PCX_NO_LINE_MEMORY,
+                                 VLN_E_PCX_TEMPORARY_FAILED,
+                                 VLN_E_PCX_DOWNLOAD_NO_MEMORY,
+                                 VLN_E_PCX_FILE_NOT_OPENED,
+                                 VLN_E_PCX_DOWNLOAD_APPEND_FAILED,
+                                 VLN_E_PCX_FILE_LENGTH_FAILED,
+                                 VLN_E_PCX_FILE_READ_FAILED};
   for (long n = 1;; ++n) {
     SCOPED_TRACE(n);
     ASSERT_EQ(VLN_ClearBuffer(), 0);

@@ -21,11 +21,11 @@ TEST_F(PrintTest, PrintLabelSubmitsWithOrWithoutItsLine) {
   const Case cases[] = {
       {"1 of 1", 1, 1, "W1,1\r\n", kSentinel},
       {"largest", 65535, 65535, "W65535,65535\r\n", kSentinel},
-      {"number 65536", 65536, 1, "", -3051},
-      {"number 0", 0, 1, "", -3051},
-      {"number -1", kMinusOne, 1, "", -3051},
-      {"copies 0", 1, 0, "", -3051},
-      {"copies 65536", 1, 65536, "", -3051},
+      {"number 65536", 65536, 1, "", VLN_E_PRINT_LABEL_REFUSED},
+      {"number 0", 0, 1, "", VLN_E_PRINT_LABEL_REFUSED},
+      {"number -1", kMinusOne, 1, "", VLN_E_PRINT_LABEL_REFUSED},
+      {"copies 0", 1, 0, "", VLN_E_PRINT_LABEL_REFUSED},
+      {"copies 65536", 1, 65536, "", VLN_E_PRINT_LABEL_REFUSED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -50,12 +50,13 @@ TEST_F(PrintTest, PrintLabelSubmitsWithOrWithoutItsLine) {
 TEST_F(PrintTest, PrintLabelFailures) {
   open_label();
 
-  // The W line cannot be appended: -3050 stored, the label goes out without it.
+  // The W line cannot be appended: VLN_E_PRINT_LABEL_APPEND_FAILED stored, the label goes out
+  // without it.
   store_sentinel();
   fake_.faults().only({Call::kWrite});
   fake_.faults().fail_next();
   EXPECT_EQ(VLN_PrintLabel(1, 1), 0);
-  EXPECT_EQ(GetErrState(), -3050);
+  EXPECT_EQ(GetErrState(), VLN_E_PRINT_LABEL_APPEND_FAILED);
   ASSERT_EQ(submitted_documents().size(), 1u);
   EXPECT_EQ(escaped(submitted_documents()[0].bytes), escaped("N\r\n"));
   fake_.faults().clear();
@@ -66,7 +67,7 @@ TEST_F(PrintTest, PrintLabelFailures) {
   ASSERT_EQ(VLN_PrintLabel(2, 3), 0);
   store_sentinel();
   EXPECT_EQ(VLN_PrintLabel(1, 1), 0);
-  EXPECT_EQ(GetErrState(), -3050);
+  EXPECT_EQ(GetErrState(), VLN_E_PRINT_LABEL_APPEND_FAILED);
   ASSERT_EQ(submitted_documents().size(), 3u);
   EXPECT_EQ(escaped(submitted_documents()[2].bytes), escaped("N\r\nW2,3\r\n"));
 
@@ -74,13 +75,13 @@ TEST_F(PrintTest, PrintLabelFailures) {
   ASSERT_EQ(VLN_ClearBuffer(), 0);
   fake_.faults().only({Call::kStartDoc});
   fake_.faults().fail_next();
-  EXPECT_EQ(VLN_PrintLabel(1, 1), -2896);
+  EXPECT_EQ(VLN_PrintLabel(1, 1), VLN_E_START_DOC_REFUSED);
   fake_.faults().clear();
 
   // A closed port: nothing stored, appended or submitted.
   ClosePort();
   store_sentinel();
-  EXPECT_EQ(VLN_PrintLabel(1, 1), -3234);
+  EXPECT_EQ(VLN_PrintLabel(1, 1), VLN_E_PRINT_LABEL_NOT_OPEN);
   EXPECT_EQ(GetErrState(), kSentinel);
   EXPECT_EQ(submitted_documents().size(), 3u);
 }
@@ -93,9 +94,9 @@ TEST_F(PrintTest, PrintLabelAuto) {
       accepted("copies 0 is 1", [] { return VLN_PrintLabelAuto(3, 0); }, "WA3,1\r\n"),
       accepted("copies 65536 is 1", [] { return VLN_PrintLabelAuto(3, 65536); }, "WA3,1\r\n"),
       accepted("copies -1 is 1", [] { return VLN_PrintLabelAuto(3, kMinusOne); }, "WA3,1\r\n"),
-      refused("number 0", [] { return VLN_PrintLabelAuto(0, 1); }, -3053),
-      refused("number 65536", [] { return VLN_PrintLabelAuto(65536, 1); }, -3053),
-      refused("number -1", [] { return VLN_PrintLabelAuto(kMinusOne, 1); }, -3053),
+      refused("number 0", [] { return VLN_PrintLabelAuto(0, 1); }, VLN_E_PRINT_LABEL_AUTO_REFUSED),
+      refused("number 65536", [] { return VLN_PrintLabelAuto(65536, 1); }, VLN_E_PRINT_LABEL_AUTO_REFUSED),
+      refused("number -1", [] { return VLN_PrintLabelAuto(kMinusOne, 1); }, VLN_E_PRINT_LABEL_AUTO_REFUSED),
   });
   // clang-format on
   EXPECT_TRUE(submitted_documents().empty());

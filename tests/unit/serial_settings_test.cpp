@@ -57,7 +57,7 @@ TEST_F(SerialSettingsTest, RecordIsFilledCompletely) {
 
 TEST_F(SerialSettingsTest, ClosedPortAndRefusal) {
   const std::string before = record_bytes(velnor::port::comm_settings());
-  EXPECT_EQ(SetPCComPort(9600, 1), -3249);
+  EXPECT_EQ(SetPCComPort(9600, 1), VLN_E_SERIAL_NOT_OPEN);
   EXPECT_EQ(record_bytes(velnor::port::comm_settings()), before);
   EXPECT_TRUE(fake_.serial().applied().empty());
   EXPECT_EQ(GetErrState(), 0);
@@ -65,7 +65,7 @@ TEST_F(SerialSettingsTest, ClosedPortAndRefusal) {
   ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
   velnor::port::store(-7);
   fake_.serial().set_accepts(false);
-  EXPECT_EQ(SetPCComPort(9600, 0), -3100);
+  EXPECT_EQ(SetPCComPort(9600, 0), VLN_E_SERIAL_REFUSED);
   EXPECT_EQ(GetErrState(), -7);
   EXPECT_EQ(escaped(record_bytes(velnor::port::comm_settings())),
             escaped(expected_record(9600, 3)));

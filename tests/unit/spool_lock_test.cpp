@@ -55,11 +55,11 @@ TEST_F(SpoolLockTest, DirectoryHeldElsewhereRefusesTheLabelAndLeavesTheOtherOneA
   write_file(spool_path(), "N\r\nanother process's label\r\n");
   fake_.host().hold_elsewhere(dir_.path());
   ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
-  EXPECT_EQ(VLN_ClearBuffer(), -2899);
-  EXPECT_EQ(GetErrState(), -2899);
-  EXPECT_EQ(VLN_DrawText(1, 2, 0, 'A', 1, 1, 'N', "x"), -3002);
-  EXPECT_EQ(VLN_WritePrinter(), -2897);
-  EXPECT_EQ(download_bitmap(), -3078);
+  EXPECT_EQ(VLN_ClearBuffer(), VLN_E_SPOOL_NOT_CREATED);
+  EXPECT_EQ(GetErrState(), VLN_E_SPOOL_NOT_CREATED);
+  EXPECT_EQ(VLN_DrawText(1, 2, 0, 'A', 1, 1, 'N', "x"), VLN_E_TEXT_APPEND_FAILED);
+  EXPECT_EQ(VLN_WritePrinter(), VLN_E_SPOOL_UNREADABLE);
+  EXPECT_EQ(download_bitmap(), VLN_E_PCX_TEMPORARY_FAILED);
   EXPECT_THAT(submitted_documents(), IsEmpty());
   ClosePort();
   EXPECT_EQ(escaped(read_file(spool_path())), escaped("N\r\nanother process's label\r\n"));
@@ -71,8 +71,8 @@ TEST_F(SpoolLockTest, RepeatedSubmissionSendsNothingOnceAnotherLabelReplacedTheF
   ASSERT_EQ(VLN_PrintLabel(1, 1), 0);
   // Another process printed in the directory since.
   write_file(spool_path(), "N\r\nW2,2\r\n");
-  EXPECT_EQ(VLN_WritePrinter(), -2897);
-  EXPECT_EQ(GetErrState(), -2897);
+  EXPECT_EQ(VLN_WritePrinter(), VLN_E_SPOOL_UNREADABLE);
+  EXPECT_EQ(GetErrState(), VLN_E_SPOOL_UNREADABLE);
   EXPECT_EQ(submitted_documents().size(), 1u);
   EXPECT_THAT(held(), IsEmpty());
 }
@@ -97,7 +97,7 @@ TEST_F(SpoolLockTest, FailedLockIsTheUnwritableDirectoryCode) {
   ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
   fake_.faults().only({Call::kLockDirectory});
   fake_.faults().fail_next();
-  EXPECT_EQ(VLN_ClearBuffer(), -2899);
+  EXPECT_EQ(VLN_ClearBuffer(), VLN_E_SPOOL_NOT_CREATED);
   EXPECT_FALSE(file_exists(spool_path()));
   EXPECT_EQ(VLN_ClearBuffer(), 0);
 }
@@ -140,7 +140,9 @@ TEST_F(SpoolDirectoryTest, MissingOrTooLongDirectoryIsRefused) {
   const struct {
     std::string directory;
     int code;
-  } cases[] = {{chosen_.file("missing"), -2899}, {too_long, -2899}, {longest, 0}};
+  } cases[] = {{chosen_.file("missing"), VLN_E_SPOOL_NOT_CREATED},
+               {too_long, VLN_E_SPOOL_NOT_CREATED},
+               {longest, 0}};
   ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.directory);

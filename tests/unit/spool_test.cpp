@@ -47,6 +47,47 @@ TEST_F(SpoolTest, ClearBufferStartsTheFileWithN) {
   EXPECT_EQ(fake_.files().open_handles(), 1u);
 }
 
+// Label after label the spool file's descriptor is kept: read back and emptied for the next
+// label, with no new create or open; where the path names another file, or emptying the kept one
+// fails, the next label makes the file anew. Each label is submitted whole either way.
+TEST_F(SpoolTest, SpoolFileIsKeptFromLabelToLabel) {
+  ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
+  std::string sent;
+  const auto label = [&](const char* command) {
+    ASSERT_EQ(VLN_ClearBuffer(), 0);
+    ASSERT_EQ(sample_command(command), 0);
+    ASSERT_EQ(VLN_WritePrinter(), 0);
+    sent += std::string("N\r\n") + command;
+  };
+  label("A\r\n");
+  platform::FileIdentity identity = {};
+  std::uint32_t links = 0;
+  if (!RealFiles().path_identity(spool_path().c_str(), &identity, &links)) {
+    GTEST_SKIP() << "this platform's files cannot tell what a path names: nothing is kept";
+  }
+  for (const char* command : {"BB\r\n", "C\r\n"}) label(command);
+  EXPECT_THAT(fake_.files().paths_opened(), ElementsAre(spool_path()));
+  EXPECT_EQ(fake_.files().open_handles(), 1u) << "the kept spool file";
+
+  fake_.faults().only({Call::kTruncate});
+  fake_.faults().fail_next();
+  label("D\r\n");
+  fake_.faults().clear();
+  EXPECT_THAT(fake_.files().paths_opened(), ElementsAre(spool_path(), spool_path()));
+
+  // Another file put at the path is never emptied: the next label makes its own.
+  const std::string other = dir_.file("other.prn");
+  write_file(other, "kept\r\n");
+  std::filesystem::rename(other, spool_path());
+  label("E\r\n");
+  EXPECT_EQ(fake_.files().paths_opened().size(), 3u);
+  EXPECT_EQ(fake_.files().open_handles(), 1u);
+
+  std::string documents;
+  for (const Document& document : submitted_documents()) documents += document.bytes;
+  EXPECT_EQ(escaped(documents), escaped(sent));
+}
+
 TEST_F(SpoolTest, LabelIsSubmittedAsOneRawDocument) {
   three_commands();
   port::store(-11);
@@ -81,13 +122,13 @@ TEST_F(SpoolTest, SubmittedFileStaysAndCanBeSubmittedAgain) {
 
 TEST_F(SpoolTest, WritePrinterBeforeAnySpoolFileIsUnreadable) {
   ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
-  EXPECT_EQ(VLN_WritePrinter(), -2897);
-  EXPECT_EQ(GetErrState(), -2897);
+  EXPECT_EQ(VLN_WritePrinter(), VLN_E_SPOOL_UNREADABLE);
+  EXPECT_EQ(GetErrState(), VLN_E_SPOOL_UNREADABLE);
   EXPECT_TRUE(submitted_documents().empty());
 }
 
 TEST_F(SpoolTest, ClearBufferOnClosedPortCreatesNothing) {
-  EXPECT_EQ(VLN_ClearBuffer(), -3201);
+  EXPECT_EQ(VLN_ClearBuffer(), VLN_E_CLEAR_BUFFER_NOT_OPEN);
   EXPECT_FALSE(file_exists(spool_path()));
   EXPECT_EQ(GetErrState(), 0);
 }
@@ -100,9 +141,9 @@ TEST_F(SpoolTest, SpoolerRefusalsAreReturnedNotStored) {
     std::size_t documents;
   };
   const Row rows[] = {
-      {Call::kStartDoc, -2896, Document::State::kEnded, 0},
-      {Call::kWritePrinter, -2895, Document::State::kAborted, 1},
-      {Call::kEndDoc, -2894, Document::State::kEnded, 1},
+      {Call::kStartDoc, VLN_E_START_DOC_REFUSED, Document::State::kEnded, 0},
+      {Call::kWritePrinter, VLN_E_WRITE_REFUSED, Document::State::kAborted, 1},
+      {Call::kEndDoc, VLN_E_END_DOC_REFUSED, Document::State::kEnded, 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(call_name(row.call));
@@ -128,8 +169,8 @@ TEST_F(SpoolTest, NoMemoryForTheJobClosesThePort) {
   three_commands();
   fake_.faults().only({Call::kAllocate});
   fake_.faults().fail_next();
-  EXPECT_EQ(VLN_WritePrinter(), -2891);
-  EXPECT_EQ(GetErrState(), -1);
+  EXPECT_EQ(VLN_WritePrinter(), VLN_E_NO_JOB_MEMORY);
+  EXPECT_EQ(GetErrState(), VLN_E_PORT_CLOSED);
   EXPECT_TRUE(port::not_open());
   EXPECT_FALSE(file_exists(spool_path()));
   EXPECT_TRUE(submitted_documents().empty());
@@ -141,8 +182,8 @@ TEST_F(SpoolTest, ShortReadBackSubmitsNothing) {
   three_commands();
   fake_.faults().only({Call::kRead});
   fake_.faults().fail_next();
-  EXPECT_EQ(VLN_WritePrinter(), -2897);
-  EXPECT_EQ(GetErrState(), -2897);
+  EXPECT_EQ(VLN_WritePrinter(), VLN_E_SPOOL_UNREADABLE);
+  EXPECT_EQ(GetErrState(), VLN_E_SPOOL_UNREADABLE);
   EXPECT_TRUE(submitted_documents().empty());
 }
 
@@ -150,8 +191,8 @@ TEST_F(SpoolTest, SpoolFileThatCannotBeCreated) {
   ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
   fake_.faults().only({Call::kCreate});
   fake_.faults().fail_next();
-  EXPECT_EQ(VLN_ClearBuffer(), -2899);
-  EXPECT_EQ(GetErrState(), -2899);
+  EXPECT_EQ(VLN_ClearBuffer(), VLN_E_SPOOL_NOT_CREATED);
+  EXPECT_EQ(GetErrState(), VLN_E_SPOOL_NOT_CREATED);
   EXPECT_EQ(port::state().spool_file, platform::kInvalidFile);
   fake_.faults().clear();
   EXPECT_EQ(sample_command("A\r\n"), kAppendFailed);
@@ -161,8 +202,8 @@ TEST_F(SpoolTest, FirstCommandThatCannotBeWritten) {
   ASSERT_EQ(OpenPort(FakeSpooler::kPrinterName), 0);
   fake_.faults().only({Call::kWrite});
   fake_.faults().fail_next();
-  EXPECT_EQ(VLN_ClearBuffer(), -3047);
-  EXPECT_EQ(GetErrState(), -3047);
+  EXPECT_EQ(VLN_ClearBuffer(), VLN_E_FIRST_COMMAND_FAILED);
+  EXPECT_EQ(GetErrState(), VLN_E_FIRST_COMMAND_FAILED);
   fake_.faults().clear();
   // The file stays open; an empty spool file is still submitted, with a count of 0.
   EXPECT_EQ(sample_command("A\r\n"), 0);
@@ -170,7 +211,7 @@ TEST_F(SpoolTest, FirstCommandThatCannotBeWritten) {
   ASSERT_EQ(VLN_ClearBuffer(), 0);
   fake_.faults().only({Call::kWrite});
   fake_.faults().fail_next();
-  ASSERT_EQ(VLN_ClearBuffer(), -3047);
+  ASSERT_EQ(VLN_ClearBuffer(), VLN_E_FIRST_COMMAND_FAILED);
   fake_.faults().clear();
   EXPECT_EQ(VLN_WritePrinter(), 0);
   ASSERT_EQ(submitted_documents().size(), 1u);
@@ -193,8 +234,8 @@ TEST_F(SpoolTest, CurrentDirectoryLengthLimit) {
   for (std::size_t extra : {1u, 300u}) {
     SCOPED_TRACE(extra);
     fake_.files().set_current_directory(longest + std::string(extra, 'e'));
-    EXPECT_EQ(VLN_ClearBuffer(), -2899);
-    EXPECT_EQ(GetErrState(), -2899);
+    EXPECT_EQ(VLN_ClearBuffer(), VLN_E_SPOOL_NOT_CREATED);
+    EXPECT_EQ(GetErrState(), VLN_E_SPOOL_NOT_CREATED);
     EXPECT_EQ(port::state().spool_path[0], 0);
     EXPECT_EQ(port::state().spool_file, platform::kInvalidFile);
   }
@@ -223,6 +264,8 @@ TEST_F(SpoolTest, LargeLabelIsSubmittedInBlocks) {
   constexpr int kSide = 1700;  // about 2.8 MiB of image: three blocks
   std::string image(static_cast<std::size_t>(kSide) * kSide, '\0');
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + i / 4099);
+  // Each failing submission writes one failure line, however far it got.
+  fake_.host().set_environment("VELNOR_LOG", "host.log");
   for (long n = 1;; ++n) {
     SCOPED_TRACE("failing call " + std::to_string(n));
     open_label();
@@ -232,7 +275,9 @@ TEST_F(SpoolTest, LargeLabelIsSubmittedInBlocks) {
     fake_.memory().clear_requests();
     fake_.faults().only({Call::kOpen, Call::kRead, Call::kLength, Call::kWritePrinter});
     fake_.faults().fail_nth(n);
+    const std::size_t lines = fake_.host().lines().size();
     const int result = VLN_WritePrinter();
+    EXPECT_EQ(fake_.host().lines().size() - lines, result == 0 ? 0u : 1u);
     const bool injected = fake_.faults().injected();
     fake_.faults().clear();
     for (std::size_t size : fake_.memory().requests()) EXPECT_LE(size, std::size_t{1} << 20);
@@ -246,7 +291,7 @@ TEST_F(SpoolTest, LargeLabelIsSubmittedInBlocks) {
       ClosePort();
       break;
     }
-    EXPECT_THAT(result, ::testing::AnyOf(-2895, -2897));
+    EXPECT_THAT(result, ::testing::AnyOf(VLN_E_WRITE_REFUSED, VLN_E_SPOOL_UNREADABLE));
     if (submitted_documents().size() > before) {
       EXPECT_EQ(submitted_documents().back().state, Document::State::kAborted);
     }
@@ -260,13 +305,17 @@ TEST_F(SpoolTest, FaultSweepOverOneLabel) {
     fake_.faults().clear_log();
     fake_.faults().fail_nth(n);
     const int opened = OpenPort(FakeSpooler::kPrinterName);
-    EXPECT_THAT(opened, ::testing::AnyOf(0, -1019, -1021, -2992));
+    EXPECT_THAT(opened, ::testing::AnyOf(0, VLN_E_NO_WORK_BUFFER, VLN_E_NO_SECOND_BUFFER,
+                                         VLN_E_PRINTER_OPEN_FAILED));
     const int cleared = VLN_ClearBuffer();
-    EXPECT_THAT(cleared, ::testing::AnyOf(0, -3201, -2899, -3047));
+    EXPECT_THAT(cleared, ::testing::AnyOf(0, VLN_E_CLEAR_BUFFER_NOT_OPEN, VLN_E_SPOOL_NOT_CREATED,
+                                          VLN_E_FIRST_COMMAND_FAILED));
     const int command = sample_command("A\r\n");
     EXPECT_THAT(command, ::testing::AnyOf(0, -3299, kAppendFailed));
     const int submitted = VLN_WritePrinter();
-    EXPECT_THAT(submitted, ::testing::AnyOf(0, -2891, -2893, -2894, -2895, -2896, -2897));
+    EXPECT_THAT(submitted, ::testing::AnyOf(0, VLN_E_NO_JOB_MEMORY, VLN_E_NO_PRINTER_OPEN,
+                                            VLN_E_END_DOC_REFUSED, VLN_E_WRITE_REFUSED,
+                                            VLN_E_START_DOC_REFUSED, VLN_E_SPOOL_UNREADABLE));
     if (opened == 0 && cleared == 0 && command == 0 && submitted == 0 &&
         !submitted_documents().empty()) {
       EXPECT_EQ(submitted_documents().back().bytes.substr(0, 3), "N\r\n");

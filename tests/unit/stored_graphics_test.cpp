@@ -73,28 +73,34 @@ TEST_F(StoredGraphicsTest, RefusalsAppendNothing) {
     std::string bytes;  // what stays appended
   };
   const std::vector<Row> rows = {
-      {"draw 17", [] { return VLN_DrawPcxGraphics(1, 2, kName17); }, -3029, ""},
-      {"draw empty", [] { return VLN_DrawPcxGraphics(1, 2, ""); }, -3029, ""},
-      {"draw null", [] { return VLN_DrawPcxGraphics(1, 2, nullptr); }, -3029, ""},
-      {"delete 17", [] { return VLN_PcxGraphicsDel(kName17); }, -3033, ""},
-      {"delete empty", [] { return VLN_PcxGraphicsDel(""); }, -3033, ""},
-      {"delete null", [] { return VLN_PcxGraphicsDel(nullptr); }, -3033, ""},
-      {"download 17", [&] { return VLN_PcxGraphicsDownload(kName17, file.c_str()); }, -3094, ""},
-      {"download empty", [&] { return VLN_PcxGraphicsDownload("", file.c_str()); }, -3094, ""},
-      {"download null", [&] { return VLN_PcxGraphicsDownload(nullptr, file.c_str()); }, -3094, ""},
-      {"download missing", [&] { return VLN_PcxGraphicsDownload("A", missing.c_str()); }, -3036,
+      {"draw 17", [] { return VLN_DrawPcxGraphics(1, 2, kName17); }, VLN_E_PCX_DRAW_NAME_REFUSED,
        ""},
-      {"download null path", [] { return VLN_PcxGraphicsDownload("A", nullptr); }, -3036, ""},
+      {"draw empty", [] { return VLN_DrawPcxGraphics(1, 2, ""); }, VLN_E_PCX_DRAW_NAME_REFUSED, ""},
+      {"draw null", [] { return VLN_DrawPcxGraphics(1, 2, nullptr); }, VLN_E_PCX_DRAW_NAME_REFUSED,
+       ""},
+      {"delete 17", [] { return VLN_PcxGraphicsDel(kName17); }, VLN_E_PCX_DEL_NAME_REFUSED, ""},
+      {"delete empty", [] { return VLN_PcxGraphicsDel(""); }, VLN_E_PCX_DEL_NAME_REFUSED, ""},
+      {"delete null", [] { return VLN_PcxGraphicsDel(nullptr); }, VLN_E_PCX_DEL_NAME_REFUSED, ""},
+      {"download 17", [&] { return VLN_PcxGraphicsDownload(kName17, file.c_str()); },
+       VLN_E_PCX_DOWNLOAD_NAME_REFUSED, ""},
+      {"download empty", [&] { return VLN_PcxGraphicsDownload("", file.c_str()); },
+       VLN_E_PCX_DOWNLOAD_NAME_REFUSED, ""},
+      {"download null", [&] { return VLN_PcxGraphicsDownload(nullptr, file.c_str()); },
+       VLN_E_PCX_DOWNLOAD_NAME_REFUSED, ""},
+      {"download missing", [&] { return VLN_PcxGraphicsDownload("A", missing.c_str()); },
+       VLN_E_PCX_FILE_NOT_OPENED, ""},
+      {"download null path", [] { return VLN_PcxGraphicsDownload("A", nullptr); },
+       VLN_E_PCX_FILE_NOT_OPENED, ""},
       {"download directory", [&] { return VLN_PcxGraphicsDownload("A", dir_.path().c_str()); },
-       -3036, ""},
-      {"print empty", [] { return VLN_PrintPCX(1, 2, ""); }, -3080, ""},
-      {"print null", [] { return VLN_PrintPCX(1, 2, nullptr); }, -3080, ""},
-      {"print missing 15", [] { return VLN_PrintPCX(1, 2, "/nowhere/ab.pcx"); }, -3080,
-       "GK\"/nowhere/ab.pcx\"\r\n"},
-      {"print missing 16", [] { return VLN_PrintPCX(1, 2, "/nowhere/abc.pcx"); }, -3080,
-       "GK\"nowhere/abc.pcx\"\r\n"},
-      {"print missing 20", [] { return VLN_PrintPCX(1, 2, "12345abcdefghijklmno"); }, -3080,
-       "GK\"abcdefghijklmno\"\r\n"},
+       VLN_E_PCX_FILE_NOT_OPENED, ""},
+      {"print empty", [] { return VLN_PrintPCX(1, 2, ""); }, VLN_E_PRINT_PCX_FAILED, ""},
+      {"print null", [] { return VLN_PrintPCX(1, 2, nullptr); }, VLN_E_PRINT_PCX_FAILED, ""},
+      {"print missing 15", [] { return VLN_PrintPCX(1, 2, "/nowhere/ab.pcx"); },
+       VLN_E_PRINT_PCX_FAILED, "GK\"/nowhere/ab.pcx\"\r\n"},
+      {"print missing 16", [] { return VLN_PrintPCX(1, 2, "/nowhere/abc.pcx"); },
+       VLN_E_PRINT_PCX_FAILED, "GK\"nowhere/abc.pcx\"\r\n"},
+      {"print missing 20", [] { return VLN_PrintPCX(1, 2, "12345abcdefghijklmno"); },
+       VLN_E_PRINT_PCX_FAILED, "GK\"abcdefghijklmno\"\r\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -108,11 +114,11 @@ TEST_F(StoredGraphicsTest, RefusalsAppendNothing) {
 
 TEST_F(StoredGraphicsTest, NotOpenCodesAreNotStored) {
   const std::string file = graphic("logo.pcx", "PCX");
-  EXPECT_EQ(VLN_DrawPcxGraphics(0, 0, "A"), -3213);
-  EXPECT_EQ(VLN_PcxGraphicsList(), -3230);
-  EXPECT_EQ(VLN_PcxGraphicsDel("A"), -3228);
-  EXPECT_EQ(VLN_PcxGraphicsDownload("A", file.c_str()), -3229);
-  EXPECT_EQ(VLN_PrintPCX(0, 0, file.c_str()), -3236);
+  EXPECT_EQ(VLN_DrawPcxGraphics(0, 0, "A"), VLN_E_PCX_DRAW_NOT_OPEN);
+  EXPECT_EQ(VLN_PcxGraphicsList(), VLN_E_PCX_LIST_NOT_OPEN);
+  EXPECT_EQ(VLN_PcxGraphicsDel("A"), VLN_E_PCX_DEL_NOT_OPEN);
+  EXPECT_EQ(VLN_PcxGraphicsDownload("A", file.c_str()), VLN_E_PCX_DOWNLOAD_NOT_OPEN);
+  EXPECT_EQ(VLN_PrintPCX(0, 0, file.c_str()), VLN_E_PRINT_PCX_NOT_OPEN);
   EXPECT_EQ(GetErrState(), 0);
   EXPECT_TRUE(fake_.files().paths_opened().empty());
 }
@@ -127,9 +133,11 @@ TEST_F(StoredGraphicsTest, NameCopyWithoutMemory) {
     int stored;
   };
   const std::vector<Row> rows = {
-      {"draw", [] { return VLN_DrawPcxGraphics(0, 0, "A"); }, -3028, -3028},
-      {"delete", [] { return VLN_PcxGraphicsDel("A"); }, -3032, 5},
-      {"download", [&] { return VLN_PcxGraphicsDownload("A", file.c_str()); }, -3035, 5},
+      {"draw", [] { return VLN_DrawPcxGraphics(0, 0, "A"); }, VLN_E_PCX_DRAW_NO_MEMORY,
+       VLN_E_PCX_DRAW_NO_MEMORY},
+      {"delete", [] { return VLN_PcxGraphicsDel("A"); }, VLN_E_PCX_DEL_NO_MEMORY, 5},
+      {"download", [&] { return VLN_PcxGraphicsDownload("A", file.c_str()); },
+       VLN_E_PCX_DOWNLOAD_NO_MEMORY, 5},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -155,15 +163,18 @@ TEST_F(StoredGraphicsTest, AppendFailures) {
     std::string bytes;
   };
   const std::vector<Row> rows = {
-      {"draw", [] { return VLN_DrawPcxGraphics(0, 0, "A"); }, 1, -3030, ""},
-      {"list", [] { return VLN_PcxGraphicsList(); }, 1, -3031, ""},
-      {"delete", [] { return VLN_PcxGraphicsDel("A"); }, 1, -3034, ""},
-      {"download header", [&] { return VLN_PcxGraphicsDownload("A", file.c_str()); }, 1, -3037, ""},
-      {"download chunk", [&] { return VLN_PcxGraphicsDownload("A", file.c_str()); }, 3, -3037,
-       "GM\"A\"25000\r\n" + pattern(25000).substr(0, 10240)},
-      {"print at delete", [&] { return VLN_PrintPCX(0, 0, file.c_str()); }, 1, -3080, ""},
+      {"draw", [] { return VLN_DrawPcxGraphics(0, 0, "A"); }, 1, VLN_E_PCX_DRAW_APPEND_FAILED, ""},
+      {"list", [] { return VLN_PcxGraphicsList(); }, 1, VLN_E_PCX_LIST_APPEND_FAILED, ""},
+      {"delete", [] { return VLN_PcxGraphicsDel("A"); }, 1, VLN_E_PCX_DEL_APPEND_FAILED, ""},
+      {"download header", [&] { return VLN_PcxGraphicsDownload("A", file.c_str()); }, 1,
+       VLN_E_PCX_DOWNLOAD_APPEND_FAILED, ""},
+      {"download chunk", [&] { return VLN_PcxGraphicsDownload("A", file.c_str()); }, 3,
+       VLN_E_PCX_DOWNLOAD_APPEND_FAILED, "GM\"A\"25000\r\n" + pattern(25000).substr(0, 10240)},
+      {"print at delete", [&] { return VLN_PrintPCX(0, 0, file.c_str()); }, 1,
+       VLN_E_PRINT_PCX_FAILED, ""},
       // A place that fails leaves the delete and the download in the spool file.
-      {"print at place", [&] { return VLN_PrintPCX(0, 0, file.c_str()); }, 6, -3080,
+      {"print at place", [&] { return VLN_PrintPCX(0, 0, file.c_str()); }, 6,
+       VLN_E_PRINT_PCX_FAILED,
        "GK\"" + name + "\"\r\nGM\"" + name + "\"25000\r\n" + pattern(25000)},
   };
   for (const Row& row : rows) {
@@ -204,7 +215,7 @@ TEST_F(StoredGraphicsTest, DownloadChunkBoundaries) {
       mark();
       fake_.faults().only({Call::kWrite});
       fake_.faults().fail_nth(k);
-      EXPECT_EQ(VLN_PcxGraphicsDownload("G", file.c_str()), -3037);
+      EXPECT_EQ(VLN_PcxGraphicsDownload("G", file.c_str()), VLN_E_PCX_DOWNLOAD_APPEND_FAILED);
       fake_.faults().clear();
       EXPECT_EQ(appended(), header + bytes.substr(0, static_cast<std::size_t>(k - 2) * 10240));
     }
@@ -216,22 +227,22 @@ TEST_F(StoredGraphicsTest, DownloadReadAndLengthFailures) {
   const std::string file = graphic("g.pcx", pattern(15000));
   fake_.faults().only({Call::kLength});
   fake_.faults().fail_next();
-  EXPECT_EQ(VLN_PcxGraphicsDownload("G", file.c_str()), -3095);
-  EXPECT_EQ(GetErrState(), -3095);
+  EXPECT_EQ(VLN_PcxGraphicsDownload("G", file.c_str()), VLN_E_PCX_FILE_LENGTH_FAILED);
+  EXPECT_EQ(GetErrState(), VLN_E_PCX_FILE_LENGTH_FAILED);
   EXPECT_EQ(appended(), "");
 
   // A length that does not fit the signed 32-bit decimal of the header (a sparse file).
   const std::string huge = dir_.file("huge.pcx");
   write_file(huge, "");
   std::filesystem::resize_file(huge, std::uintmax_t{1} << 31);
-  EXPECT_EQ(VLN_PcxGraphicsDownload("G", huge.c_str()), -3095);
+  EXPECT_EQ(VLN_PcxGraphicsDownload("G", huge.c_str()), VLN_E_PCX_FILE_LENGTH_FAILED);
   EXPECT_EQ(appended(), "");
 
   fake_.faults().only({Call::kRead});
   fake_.faults().fail_nth(2);
-  EXPECT_EQ(VLN_PcxGraphicsDownload("G", file.c_str()), -3096);
+  EXPECT_EQ(VLN_PcxGraphicsDownload("G", file.c_str()), VLN_E_PCX_FILE_READ_FAILED);
   fake_.faults().clear();
-  EXPECT_EQ(GetErrState(), -3096);
+  EXPECT_EQ(GetErrState(), VLN_E_PCX_FILE_READ_FAILED);
   EXPECT_EQ(appended(), "GM\"G\"15000\r\n" + pattern(15000).substr(0, 10240));
 }
 
@@ -284,7 +295,12 @@ TEST_F(StoredGraphicsTest, PrintPcxRunsDeleteDownloadPlace) {
 TEST_F(StoredGraphicsTest, DownloadFaultSweep) {
   open_label();
   const std::string file = graphic("g.pcx", pattern(21000));
-  const std::set<int> allowed = {0, -3035, -3036, -3037, -3095, -3096};
+  const std::set<int> allowed = {0,
+                                 VLN_E_PCX_DOWNLOAD_NO_MEMORY,
+                                 VLN_E_PCX_FILE_NOT_OPENED,
+                                 VLN_E_PCX_DOWNLOAD_APPEND_FAILED,
+                                 VLN_E_PCX_FILE_LENGTH_FAILED,
+                                 VLN_E_PCX_FILE_READ_FAILED};
   for (long n = 1;; ++n) {
     SCOPED_TRACE(n);
     ASSERT_EQ(VLN_ClearBuffer(), 0);

@@ -37,22 +37,22 @@ TEST_F(TextBarcodeTest, DrawText) {
                "T-5,-2147483648,0,B,1,1,N,\"n\"\r\n"),
       accepted("95 characters", [&] { return text('A', 0, 1, 1, 'N', t95.c_str()); },
                "T50,100,0,A,1,1,N,\"" + t95 + "\"\r\n"),
-      refused("96 characters", [&] { return text('A', 0, 1, 1, 'N', t96.c_str()); }, -3003),
-      refused("null text", [] { return text('A', 0, 1, 1, 'N', nullptr); }, -3003),
-      refused("rotation 4", [] { return text('A', 4, 1, 1, 'N', "x"); }, -3003),
-      refused("rotation -1", [] { return text('A', -1, 1, 1, 'N', "x"); }, -3003),
-      refused("font 0", [] { return text(0, 0, 1, 1, 'N', "x"); }, -3003),
-      refused("font 6", [] { return text(6, 0, 1, 1, 'N', "x"); }, -3003),
-      refused("font digit 3", [] { return text('3', 0, 1, 1, 'N', "x"); }, -3003),
-      refused("font b", [] { return text('b', 0, 1, 1, 'N', "x"); }, -3003),
-      refused("font [", [] { return text('[', 0, 1, 1, 'N', "x"); }, -3003),
-      refused("font byte 0xC1", [] { return text('\xC1', 0, 1, 1, 'N', "x"); }, -3003),
-      refused("horizontal 0", [] { return text('A', 0, 0, 1, 'N', "x"); }, -3003),
-      refused("horizontal 25", [] { return text('A', 0, 25, 1, 'N', "x"); }, -3003),
-      refused("vertical -1", [] { return text('A', 0, 1, -1, 'N', "x"); }, -3003),
-      refused("vertical 25", [] { return text('A', 0, 1, 25, 'N', "x"); }, -3003),
-      refused("reverse n", [] { return text('A', 0, 1, 1, 'n', "x"); }, -3003),
-      refused("reverse 0", [] { return text('A', 0, 1, 1, '\0', "x"); }, -3003),
+      refused("96 characters", [&] { return text('A', 0, 1, 1, 'N', t96.c_str()); }, VLN_E_TEXT_REFUSED),
+      refused("null text", [] { return text('A', 0, 1, 1, 'N', nullptr); }, VLN_E_TEXT_REFUSED),
+      refused("rotation 4", [] { return text('A', 4, 1, 1, 'N', "x"); }, VLN_E_TEXT_REFUSED),
+      refused("rotation -1", [] { return text('A', -1, 1, 1, 'N', "x"); }, VLN_E_TEXT_REFUSED),
+      refused("font 0", [] { return text(0, 0, 1, 1, 'N', "x"); }, VLN_E_TEXT_REFUSED),
+      refused("font 6", [] { return text(6, 0, 1, 1, 'N', "x"); }, VLN_E_TEXT_REFUSED),
+      refused("font digit 3", [] { return text('3', 0, 1, 1, 'N', "x"); }, VLN_E_TEXT_REFUSED),
+      refused("font b", [] { return text('b', 0, 1, 1, 'N', "x"); }, VLN_E_TEXT_REFUSED),
+      refused("font [", [] { return text('[', 0, 1, 1, 'N', "x"); }, VLN_E_TEXT_REFUSED),
+      refused("font byte 0xC1", [] { return text('\xC1', 0, 1, 1, 'N', "x"); }, VLN_E_TEXT_REFUSED),
+      refused("horizontal 0", [] { return text('A', 0, 0, 1, 'N', "x"); }, VLN_E_TEXT_REFUSED),
+      refused("horizontal 25", [] { return text('A', 0, 25, 1, 'N', "x"); }, VLN_E_TEXT_REFUSED),
+      refused("vertical -1", [] { return text('A', 0, 1, -1, 'N', "x"); }, VLN_E_TEXT_REFUSED),
+      refused("vertical 25", [] { return text('A', 0, 1, 25, 'N', "x"); }, VLN_E_TEXT_REFUSED),
+      refused("reverse n", [] { return text('A', 0, 1, 1, 'n', "x"); }, VLN_E_TEXT_REFUSED),
+      refused("reverse 0", [] { return text('A', 0, 1, 1, '\0', "x"); }, VLN_E_TEXT_REFUSED),
   });
   // clang-format on
 }
@@ -85,16 +85,16 @@ TEST_F(TextBarcodeTest, DrawBarcode) {
                "B0,0,0," + fits + ",0,0,0,N,\"\"\r\n"),
       refused("one byte of type more",
               [&] { return VLN_DrawBarcode(0, 0, 0, too_long.c_str(), 0, 0, 0, 'N', ""); },
-              -3009),
-      refused("96 characters of data", [&] { return barcode("1", 'N', d96.c_str()); }, -3009),
-      refused("null data", [] { return barcode("1", 'N', nullptr); }, -3009),
-      refused("null type", [] { return barcode(nullptr, 'N', "1"); }, -3009),
-      refused("readable b", [] { return barcode("1", 'b', "1"); }, -3009),
-      refused("readable 0", [] { return barcode("1", '\0', "1"); }, -3009),
+              VLN_E_BARCODE_REFUSED),
+      refused("96 characters of data", [&] { return barcode("1", 'N', d96.c_str()); }, VLN_E_BARCODE_REFUSED),
+      refused("null data", [] { return barcode("1", 'N', nullptr); }, VLN_E_BARCODE_REFUSED),
+      refused("null type", [] { return barcode(nullptr, 'N', "1"); }, VLN_E_BARCODE_REFUSED),
+      refused("readable b", [] { return barcode("1", 'b', "1"); }, VLN_E_BARCODE_REFUSED),
+      refused("readable 0", [] { return barcode("1", '\0', "1"); }, VLN_E_BARCODE_REFUSED),
       refused("rotation 4",
-              [] { return VLN_DrawBarcode(10, 20, 4, "1", 2, 4, 50, 'N', "1"); }, -3009),
+              [] { return VLN_DrawBarcode(10, 20, 4, "1", 2, 4, 50, 'N', "1"); }, VLN_E_BARCODE_REFUSED),
       refused("rotation -1",
-              [] { return VLN_DrawBarcode(10, 20, -1, "1", 2, 4, 50, 'N', "1"); }, -3009),
+              [] { return VLN_DrawBarcode(10, 20, -1, "1", 2, 4, 50, 'N', "1"); }, VLN_E_BARCODE_REFUSED),
   });
   // clang-format on
 }
@@ -140,44 +140,44 @@ TEST_F(TextBarcodeTest, DrawBar2DPdf417) {
                head + "a\"b\\c\"\r\n"),
       accepted("2710 bytes", pdf417([&](Pdf417& p) { p.data = d2710.c_str(); }),
                head + d2710 + "\"\r\n"),
-      refused("2711 bytes", pdf417([&](Pdf417& p) { p.data = d2711.c_str(); }), -3250),
-      refused("null data", pdf417([](Pdf417& p) { p.data = nullptr; }), -3250),
-      refused("compression 2", pdf417([](Pdf417& p) { p.compression = 2; }), -3250),
-      refused("compression -1", pdf417([](Pdf417& p) { p.compression = -1; }), -3250),
-      refused("orientation 4", pdf417([](Pdf417& p) { p.orientation = 4; }), -3250),
-      refused("module width 9", pdf417([](Pdf417& p) { p.module_width = 9; }), -3250),
-      refused("module width -1", pdf417([](Pdf417& p) { p.module_width = -1; }), -3250),
-      refused("module height 3", pdf417([](Pdf417& p) { p.module_height = 3; }), -3250),
-      refused("module height 100", pdf417([](Pdf417& p) { p.module_height = 100; }), -3250),
-      refused("level 9", pdf417([](Pdf417& p) { p.level = 9; }), -3250),
-      refused("level -1", pdf417([](Pdf417& p) { p.level = -1; }), -3250),
-      refused("truncation 2", pdf417([](Pdf417& p) { p.truncation = 2; }), -3250),
+      refused("2711 bytes", pdf417([&](Pdf417& p) { p.data = d2711.c_str(); }), VLN_E_PDF417_REFUSED),
+      refused("null data", pdf417([](Pdf417& p) { p.data = nullptr; }), VLN_E_PDF417_REFUSED),
+      refused("compression 2", pdf417([](Pdf417& p) { p.compression = 2; }), VLN_E_PDF417_REFUSED),
+      refused("compression -1", pdf417([](Pdf417& p) { p.compression = -1; }), VLN_E_PDF417_REFUSED),
+      refused("orientation 4", pdf417([](Pdf417& p) { p.orientation = 4; }), VLN_E_PDF417_REFUSED),
+      refused("module width 9", pdf417([](Pdf417& p) { p.module_width = 9; }), VLN_E_PDF417_REFUSED),
+      refused("module width -1", pdf417([](Pdf417& p) { p.module_width = -1; }), VLN_E_PDF417_REFUSED),
+      refused("module height 3", pdf417([](Pdf417& p) { p.module_height = 3; }), VLN_E_PDF417_REFUSED),
+      refused("module height 100", pdf417([](Pdf417& p) { p.module_height = 100; }), VLN_E_PDF417_REFUSED),
+      refused("level 9", pdf417([](Pdf417& p) { p.level = 9; }), VLN_E_PDF417_REFUSED),
+      refused("level -1", pdf417([](Pdf417& p) { p.level = -1; }), VLN_E_PDF417_REFUSED),
+      refused("truncation 2", pdf417([](Pdf417& p) { p.truncation = 2; }), VLN_E_PDF417_REFUSED),
   });
   // clang-format on
 }
 
 TEST_F(TextBarcodeTest, Pdf417RunsWithoutNotOpenTestButNeedsTheWorkBuffer) {
   const auto draw = [] { return Pdf417{}.draw(); };
-  // No work buffer: nothing formatted or appended, -3250 returned and not stored.
+  // No work buffer: nothing formatted or appended, VLN_E_PDF417_REFUSED returned and not stored.
   store_sentinel();
-  EXPECT_EQ(draw(), -3250);
+  EXPECT_EQ(draw(), VLN_E_PDF417_REFUSED);
   EXPECT_EQ(GetErrState(), kSentinel);
 
   // Buffers left by an opening that failed: the port is not open, the symbol is formatted, and
   // its append fails for want of a spool file.
-  EXPECT_EQ(OpenPort("no such printer"), -2992);
-  EXPECT_EQ(VLN_DrawText(0, 0, 0, 'A', 1, 1, 'N', "x"), -3215);
-  EXPECT_EQ(draw(), -3008);
-  EXPECT_EQ(GetErrState(), -3008);
+  EXPECT_EQ(OpenPort("no such printer"), VLN_E_PRINTER_OPEN_FAILED);
+  EXPECT_EQ(VLN_DrawText(0, 0, 0, 'A', 1, 1, 'N', "x"), VLN_E_TEXT_NOT_OPEN);
+  EXPECT_EQ(draw(), VLN_E_BARCODE_APPEND_FAILED);
+  EXPECT_EQ(GetErrState(), VLN_E_BARCODE_APPEND_FAILED);
 
   ClosePort();
-  EXPECT_EQ(draw(), -3250);
-  EXPECT_EQ(GetErrState(), -1);
+  EXPECT_EQ(draw(), VLN_E_PDF417_REFUSED);
+  EXPECT_EQ(GetErrState(), VLN_E_PORT_CLOSED);
 
   // A printer handle without buffers is no work buffer either.
   ASSERT_NE(VLN_OpenPrinter(FakeSpooler::kPrinterName), 0);
-  EXPECT_EQ(draw(), -3250);
-  EXPECT_EQ(GetErrState(), -1);
+  EXPECT_EQ(draw(), VLN_E_PDF417_REFUSED);
+  EXPECT_EQ(GetErrState(), VLN_E_PORT_CLOSED);
   EXPECT_FALSE(file_exists(spool_path()));
 }
 

@@ -83,7 +83,7 @@ class TrueTypeTextTest : public PortTest {
 TEST_F(TrueTypeTextTest, NotOpenTouchesNothing) {
   ClosePort();
   port::state().last_error = kUntouched;
-  EXPECT_EQ(draw(), -3216);
+  EXPECT_EQ(draw(), VLN_E_TRUETYPE_NOT_OPEN);
   EXPECT_EQ(GetErrState(), kUntouched);
   EXPECT_TRUE(fake_.text().fonts_requested().empty());
   EXPECT_TRUE(fake_.text().dc_requests().empty());
@@ -202,15 +202,17 @@ TEST_F(TrueTypeTextTest, FailuresAppendNothing) {
   };
   const FailureCase cases[] = {
       {"no printer device", [](FakePlatform& fake) { fake.text().remove_device("VELNOR M-4200"); },
-       -3081, -3081, false},
-      {"no memory for the pixels", fail_once(Call::kAllocate), -3082, -3082, true},
+       VLN_E_TRUETYPE_NO_DEVICE, VLN_E_TRUETYPE_NO_DEVICE, false},
+      {"no memory for the pixels", fail_once(Call::kAllocate), VLN_E_TRUETYPE_NO_MEMORY,
+       VLN_E_TRUETYPE_NO_MEMORY, true},
       {"no memory device context", fail_once(Call::kCreateCompatibleDc), 0, kUntouched, true},
       {"measurement fails", fail_once(Call::kTextExtent), 0, kUntouched, false},
       {"bitmap cannot be created", fail_once(Call::kCreateBitmap), 0, kUntouched, false},
       {"bitmap size unreadable", fail_once(Call::kBitmapSize), 0, kUntouched, true},
       {"bitmap size misreported",
        [](FakePlatform& fake) { fake.text().misreport_bitmap_size(0, 32); }, 0, kUntouched, true},
-      {"image file cannot be created", fail_once(Call::kCreate), -3078, -3078, true},
+      {"image file cannot be created", fail_once(Call::kCreate), VLN_E_PCX_TEMPORARY_FAILED,
+       VLN_E_PCX_TEMPORARY_FAILED, true},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,7 +283,7 @@ TEST_F(TrueTypeTextTest, FailedPlacementKeepsResultZero) {
   fake_.faults().only({Call::kWrite});
   fake_.faults().fail_nth(writes);
   EXPECT_EQ(draw(), 0);
-  EXPECT_EQ(GetErrState(), -3030);
+  EXPECT_EQ(GetErrState(), VLN_E_PCX_DRAW_APPEND_FAILED);
   const std::string full = expected_output("T1", 128, 32, 10, 20);
   EXPECT_EQ(escaped(appended()), escaped(full.substr(0, full.rfind("GG"))));
 }

@@ -108,5 +108,59 @@ TEST_F(BrowserTest, PageShowsEveryLabelAndOnePrintedLaterWithoutAReload) {
   EXPECT_EQ(printer.stop(), 0);
 }
 
+// Resolves to the value of expression once it is truthy, within 20 s (null when it never is).
+std::string once(const std::string& expression) {
+  return "(() => new Promise((resolve) => {"
+         "  const deadline = Date.now() + 20000;"
+         "  const look = () => {"
+         "    const value = (" + expression + ");"
+         "    if (value) resolve(value);"
+         "    else if (Date.now() > deadline) resolve(null);"
+         "    else setTimeout(look, 50);"
+         "  };"
+         "  look();"
+         "}))()";
+}
+
+// The page shows a page of jobs at a time, and a label too large to show whole scaled down to
+// its card, with its full picture a link away.
+TEST_F(BrowserTest, PagePagesItsJobsAndScalesAHugeLabelToItsCard) {
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  ASSERT_TRUE(send_job(printer.tcp_port(), "N\r\nq8000\r\nQ6000,0\r\nX0,0,40,7999,5999\r\nW1\r\n"));
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(send_job(printer.tcp_port(), "N\r\nq200\r\nQ40,0\r\nLO0,0,50,20\r\nW1\r\n"));
+  }
+  ASSERT_TRUE(printer.wait_for_jobs(21));
+
+  DevToolsBrowser browser(chromium_program(), dir_.file("profile"));
+  if (!browser.started()) GTEST_SKIP() << "Chromium cannot start here: " << browser.why_not();
+  ASSERT_TRUE(browser.navigate(printer.page_url()));
+  EXPECT_EQ(browser.evaluate(once("document.querySelectorAll('article.job').length === 20 && "
+                                  "!document.getElementById('older').hidden && 'shown'")),
+            "shown");
+  EXPECT_EQ(browser.evaluate("document.getElementById('job-1') === null"), true);
+  EXPECT_EQ(browser.evaluate("document.getElementById('newer').hidden"), true);
+
+  ASSERT_EQ(browser.evaluate("document.getElementById('older').click(), 'clicked'"), "clicked");
+  const json huge = browser.evaluate(once(
+      "(() => { const img = document.querySelector('#job-1 img.label-image');"
+      "  if (!img || !img.complete || img.naturalWidth === 0) return null;"
+      "  const figure = img.closest('figure');"
+      "  return {src: img.getAttribute('src'), natural: img.naturalWidth,"
+      "          fits: img.getBoundingClientRect().width <= figure.clientWidth + 1,"
+      "          link: figure.querySelector('a').getAttribute('href'),"
+      "          jobs: document.querySelectorAll('article.job').length}; })()"));
+  ASSERT_TRUE(huge.is_object()) << huge.dump();
+  EXPECT_EQ(huge["src"], "/labels/1-1.preview.png");
+  EXPECT_EQ(huge["natural"], 1000);
+  EXPECT_EQ(huge["fits"], true);
+  EXPECT_EQ(huge["link"], "/labels/1-1.png");
+  EXPECT_EQ(huge["jobs"], 1);
+  EXPECT_EQ(browser.evaluate("document.getElementById('newer').hidden"), false);
+  write_file(VELNOR_ARTIFACT_DIR "/virtual_printer_page_older.png", browser.screenshot());
+  EXPECT_EQ(printer.stop(), 0);
+}
+
 }  // namespace
 }  // namespace velnor::testing

@@ -92,7 +92,7 @@ TEST(ChunkingTest, RandomJobsInRandomChunksPrintAsTheSameBytesFedWhole) {
   ASSERT_TRUE(printer.wait_for_jobs(jobs.size(), std::chrono::seconds(60)));
 
   const std::vector<RenderedJob> expected = render_directly(jobs);
-  const json listed = printer.get_json("/api/jobs");
+  const json listed = printer.get_json("/api/jobs?limit=500");
   ASSERT_EQ(listed.size(), jobs.size());
   for (const json& job : listed) {
     const unsigned id = job["id"];

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 namespace velnor::testing {
@@ -58,8 +60,14 @@ PrinterProcess::PrinterProcess(const std::vector<std::string>& options) {
     ADD_FAILURE() << "no pipe";
     return;
   }
-  std::vector<std::string> arguments = {VELNOR_PREVIEW_PROGRAM, "--listen", "127.0.0.1:0", "--http",
-                                        "127.0.0.1:0"};
+  // VELNOR_PREVIEW_UNDER_TEST runs the same cases against another build of the program.
+  const char* program = std::getenv("VELNOR_PREVIEW_UNDER_TEST");
+  std::vector<std::string> arguments = {program != nullptr ? program : VELNOR_PREVIEW_PROGRAM,
+                                        "--listen", "127.0.0.1:0"};
+  // A page on a free loopback port unless the options place it.
+  if (std::find(options.begin(), options.end(), "--http") == options.end()) {
+    arguments.insert(arguments.end(), {"--http", "127.0.0.1:0"});
+  }
   arguments.insert(arguments.end(), options.begin(), options.end());
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -84,7 +92,13 @@ PrinterProcess::PrinterProcess(const std::vector<std::string>& options) {
       return;
     }
     tcp_port_ = port_after(output_, "printer listening on 127.0.0.1:");
-    http_port_ = port_after(output_, "page on http://127.0.0.1:");
+    // The page's host may be any address it was told to bind.
+    const std::size_t page = output_.find("page on http://");
+    const std::size_t slash = page == std::string::npos ? page : output_.find('/', page + 15);
+    if (slash != std::string::npos) {
+      http_port_ = port_after(output_.substr(0, slash + 1),
+                              output_.substr(page, output_.rfind(':', slash) + 1 - page));
+    }
   }
 }
 
@@ -101,7 +115,16 @@ int PrinterProcess::stop(int signal_number) {
   while (read_some(stdout_, &output_, deadline)) {
   }
   int status = 0;
-  ::waitpid(pid_, &status, 0);
+  // One that has not ended by then is killed, so that the test stays bounded in time.
+  pid_t ended = 0;
+  for (int i = 0; i < 200 && (ended = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    ADD_FAILURE() << "velnor-preview did not end on signal " << signal_number;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+  }
   pid_ = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

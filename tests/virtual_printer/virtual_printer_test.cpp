@@ -230,7 +230,9 @@ TEST_F(VirtualPrinterTest, GraphicStoredByOneJobIsPlacedByALaterOne) {
   stop_cleanly(printer);
 }
 
-TEST_F(VirtualPrinterTest, TwoHostsPrintingAtOnceGiveWholeSeparateJobs) {
+// A job enters the printer once it has arrived whole: the host that finishes first prints
+// first, and one still sending holds back no other host's job.
+TEST_F(VirtualPrinterTest, TwoHostsPrintingAtOnceGiveWholeSeparateJobsInTheOrderTheyEnded) {
   PrinterProcess printer;
   ASSERT_TRUE(printer.running());
   const std::string first = "N\r\nq400\r\nQ100,24\r\nLO0,0,100,100\r\nUNKNOWN ONE\r\nW1,1\r\n";
@@ -241,16 +243,15 @@ TEST_F(VirtualPrinterTest, TwoHostsPrintingAtOnceGiveWholeSeparateJobs) {
   ASSERT_GE(b, 0);
   // Interleaved halves, and the host that began second finishes first.
   ASSERT_TRUE(send_all(a, first.substr(0, 20)));
-  ASSERT_TRUE(
-      printer.wait_for_json("/api/jobs", [](const json& jobs) { return jobs.size() == 1; }));
   ASSERT_TRUE(send_all(b, second.substr(0, 25)));
   ASSERT_TRUE(send_all(a, first.substr(20, 10)));
   ASSERT_TRUE(send_all(b, second.substr(25)));
   ::close(b);
+  ASSERT_TRUE(printer.wait_for_jobs(1));
   ASSERT_TRUE(send_all(a, first.substr(30)));
   ::close(a);
   ASSERT_TRUE(printer.wait_for_jobs(2));
-  expect_jobs_as_rendered(printer, {first, second});
+  expect_jobs_as_rendered(printer, {second, first});
   stop_cleanly(printer);
 }
 
@@ -298,28 +299,29 @@ TEST_F(VirtualPrinterTest, SilentHostsJobEndsAfterTheTimeOutWithWhatItSent) {
   stop_cleanly(printer);
 }
 
-TEST_F(VirtualPrinterTest, ConnectionsBeyondTheLimitAreRefusedAndReported) {
+// With every slot taken, a waiting host gets the slot of one that has gone silent.
+TEST_F(VirtualPrinterTest, SilentHostGivesItsSlotToAWaitingOneAndIsReported) {
   PrinterProcess printer({"--max-connections", "2"});
   ASSERT_TRUE(printer.running());
-  // The printer takes the connections in the order they came.
   const int first = connect_loopback(printer.tcp_port());
   const int second = connect_loopback(printer.tcp_port());
-  const int third = connect_loopback(printer.tcp_port());
-  ASSERT_GE(third, 0);
+  ASSERT_GE(second, 0);
+  ASSERT_TRUE(send_all(second, "N\r\n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  ASSERT_TRUE(printer.wait_for_jobs(1, std::chrono::seconds(5)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  // The silent host that never sent a byte went first; its slot was enough.
+  const std::vector<std::string> events = event_messages(printer);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].rfind("connection from 127.0.0.1:", 0), 0u) << events[0];
+  EXPECT_NE(events[0].find(" closed: the host was silent for "), std::string::npos) << events[0];
+  EXPECT_EQ(job_of(printer, 1)["labels"], json({"1-1"}));
   char byte;
-  EXPECT_LE(::recv(third, &byte, 1, 0), 0);  // reset, or closed
-  ::close(third);
-  ASSERT_TRUE(printer.wait_for_json("/api/state",
-                                    [](const json& state) { return !state["events"].empty(); }));
-  const std::string refused = event_messages(printer).at(0);
-  EXPECT_EQ(refused.rfind("connection from 127.0.0.1:", 0), 0u) << refused;
-  EXPECT_NE(refused.find(" refused: 2 connections are open already"), std::string::npos) << refused;
-  // Once they are done, the next host gets through.
+  EXPECT_LE(::recv(first, &byte, 1, 0), 0);  // reset
   ::close(first);
   ::close(second);
-  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
-  ASSERT_TRUE(printer.wait_for_jobs(1));
-  EXPECT_EQ(job_of(printer, 1)["labels"], json({"1-1"}));
   stop_cleanly(printer);
 }
 
@@ -357,7 +359,7 @@ TEST_F(VirtualPrinterTest, OldestJobsGoWhenWhatIsKeptOutgrowsItsBudget) {
   stop_cleanly(printer);
 }
 
-TEST_F(VirtualPrinterTest, OutDirectoryKeepsEveryLabelAndJobAndAStopEndsTheOpenJob) {
+TEST_F(VirtualPrinterTest, OutDirectoryKeepsEveryLabelAndJobAndAStopKeepsTheOpenJobUnprinted) {
   const std::string out = dir_.file("out");
   PrinterProcess printer({"--out", out});
   ASSERT_TRUE(printer.running());
@@ -365,19 +367,24 @@ TEST_F(VirtualPrinterTest, OutDirectoryKeepsEveryLabelAndJobAndAStopEndsTheOpenJ
   ASSERT_TRUE(send_job(printer.tcp_port(), two));
   ASSERT_TRUE(printer.wait_for_jobs(1));
   const std::vector<std::string> served = served_pngs(printer, job_of(printer, 1));
-  // A job still arriving when the printer stops is printed with what it received.
+  // A job still arriving when the printer stops is kept as its bytes, not printed.
   const int host = connect_loopback(printer.tcp_port());
   ASSERT_TRUE(send_all(host, kSmallLabel));
-  ASSERT_TRUE(
-      printer.wait_for_json("/api/labels", [](const json& labels) { return labels.size() == 3; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(printer.stop(SIGINT), 0);
   ::close(host);
   EXPECT_EQ(escaped(read_file(out + "/1.prn")), escaped(two));
   EXPECT_EQ(read_file(out + "/1-1.png"), served.at(0));
   EXPECT_EQ(read_file(out + "/1-2.png"), served.at(1));
   EXPECT_EQ(escaped(read_file(out + "/2.prn")), escaped(kSmallLabel));
-  EXPECT_EQ(read_file(out + "/2-1.png"), render_directly({two, kSmallLabel})[1].pngs.at(0));
-  EXPECT_NE(printer.output().find("stopped after 2 jobs and 3 labels"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(out + "/2-1.png"));
+  EXPECT_NE(printer.output().find(" (" + std::to_string(kSmallLabel.size()) +
+                                  " bytes) not printed whole: the printer stopped before it "
+                                  "arrived whole; kept as " + out + "/2.prn\n"),
+            std::string::npos)
+      << printer.output();
+  EXPECT_NE(printer.output().find("stopped on SIGINT after 1 jobs and 2 labels"),
+            std::string::npos);
 }
 
 TEST_F(VirtualPrinterTest, BadOptionsAndATakenPortStopItBeforeItStarts) {

@@ -1,7 +1,13 @@
-# Reads a DLL's export and import tables with objdump -p: the exported names must be exactly
-# the functions velnor.h declares, undecorated, and every imported DLL must be a system DLL.
-include(${EXPORT_LIST})
-velnor_api_names(${HEADER} declared)
+# Reads a DLL's or program's export and import tables with objdump -p: the exported names must
+# be exactly the functions the header declares, undecorated, and every imported DLL must be a
+# system DLL.
+#   -DLIBRARY=FILE -DOBJDUMP=TOOL, and for a DLL -DHEADER=its header
+#   -DEXPORT_LIST=ExportList.cmake (without them: a program, which exports nothing)
+set(declared "")
+if(DEFINED EXPORT_LIST)
+  include(${EXPORT_LIST})
+  velnor_api_names(${HEADER} declared)
+endif()
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "objdump -p failed on ${LIBRARY}")
@@ -33,15 +39,15 @@ if(NOT exported STREQUAL declared)
   endif()
   set(extra ${exported})
   list(REMOVE_ITEM extra ${declared})
-  message(FATAL_ERROR "exports differ from velnor.h\n  declared but not exported: ${missing}\n"
+  message(FATAL_ERROR "exports of ${LIBRARY} differ from its header\n  declared but not exported: ${missing}\n"
                       "  exported but not declared: ${extra}")
 endif()
 
-set(system_dlls kernel32.dll user32.dll gdi32.dll winspool.drv msvcrt.dll)
+set(system_dlls kernel32.dll user32.dll gdi32.dll winspool.drv msvcrt.dll ws2_32.dll)
 set(foreign ${imported})
 list(REMOVE_ITEM foreign ${system_dlls})
 if(foreign)
   message(FATAL_ERROR "${LIBRARY} imports DLLs that Windows does not ship: ${foreign}")
 endif()
 list(LENGTH declared count)
-message(STATUS "${count} exports match velnor.h; imports: ${imported}")
+message(STATUS "${count} exports match the header; imports: ${imported}")

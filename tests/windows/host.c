@@ -5,7 +5,10 @@
  *
  *   velnor_host print PRINTER EXPECTED   prints a label on PRINTER; writes the bytes the printer
  *                                        must receive to EXPECTED
- *   velnor_host no-device PRINTER        TrueType text while no device printer is installed
+ *   velnor_host no-device PRINTER SPOOL203 SPOOL300
+ *                                        TrueType text while no device printer is installed, at
+ *                                        203 and 300 dpi; writes both spool files and prints the
+ *                                        text's extent on a memory device context
  *   velnor_host truetype PRINTER SPOOL   installs "VELNOR M-4200" with PRINTER's driver and port,
  *                                        then TrueType text through GDI on it; writes the spool
  *                                        file to SPOOL (one process: under wine an added printer
@@ -199,44 +202,19 @@ static TrueTypeText find_truetype(void) {
   return draw;
 }
 
-static int truetype_without_device(const char* printer) {
+/* One TrueType line on printer; its spool file is copied to spool_copy. */
+static void truetype_line(const char* printer, const char* spool_copy, const char* face,
+                          const char* text) {
   TextArg open_port = (TextArg)need("OpenPort");
   NoResult close_port = (NoResult)need("ClosePort");
   NoArgs clear_buffer = (NoArgs)need("VLN_ClearBuffer");
   NoArgs last_error = (NoArgs)need("GetErrState");
-  TrueTypeText draw = find_truetype();
-  static char spooled[64];
-  if (draw == NULL) return SKIPPED;
-  expect("OpenPort", open_port(printer), 0);
-  expect("VLN_ClearBuffer", clear_buffer(), 0);
-  expect("VLN_DrawTextTrueTypeW",
-         draw(10, 20, -40, 0, "DejaVu Sans", 1, 400, 0, 0, 0, "TT1", "Hello"), -3081);
-  expect("GetErrState", last_error(), -3081);
-  if (read_whole(spool_path(), spooled, sizeof spooled) != 3) {
-    fprintf(stderr, "the spool file holds more than N\n");
-    ++failures;
-  }
-  close_port();
-  return failures == 0 ? 0 : 1;
-}
-
-static int truetype(const char* printer, const char* spool_copy) {
-  TextArg open_port = (TextArg)need("OpenPort");
-  NoResult close_port = (NoResult)need("ClosePort");
-  NoArgs clear_buffer = (NoArgs)need("VLN_ClearBuffer");
-  NoArgs last_error = (NoArgs)need("GetErrState");
-  TrueTypeText draw = find_truetype();
+  TrueTypeText draw = (TrueTypeText)need("VLN_DrawTextTrueTypeW");
   static char spooled[1 << 20];
   size_t spooled_length;
-  if (draw == NULL) return SKIPPED;
-  if (!add_device_printer(printer)) {
-    fprintf(stderr, "cannot install the device printer\n");
-    return 1;
-  }
   expect("OpenPort", open_port(printer), 0);
   expect("VLN_ClearBuffer", clear_buffer(), 0);
-  expect("VLN_DrawTextTrueTypeW",
-         draw(10, 20, -40, 0, "DejaVu Sans", 1, 400, 0, 0, 0, "TT1", "Hello"), 0);
+  expect("VLN_DrawTextTrueTypeW", draw(10, 20, -40, 0, face, 1, 400, 0, 0, 0, "TT1", text), 0);
   expect("GetErrState", last_error(), 0);
   spooled_length = read_whole(spool_path(), spooled, sizeof spooled);
   close_port();
@@ -244,6 +222,48 @@ static int truetype(const char* printer, const char* spool_copy) {
     fprintf(stderr, "cannot copy the spool file\n");
     ++failures;
   }
+}
+
+/* With no device printer installed the text is drawn on the library's stand-in device, at 203
+   dpi and with VELNOR_TEXT_DPI=300 at 300 dpi; prints the extent of the text on a memory
+   device context of its own, as the stand-in at 203 dpi measures it. */
+static int truetype_without_device(const char* printer, const char* spool_203,
+                                   const char* spool_300) {
+  static const char face[] = "DejaVu Sans";
+  static const char text[] = "Hello";
+  HDC memory;
+  HFONT font;
+  HGDIOBJ previous;
+  SIZE extent;
+  if (find_truetype() == NULL) return SKIPPED;
+  truetype_line(printer, spool_203, face, text);
+  SetEnvironmentVariableA("VELNOR_TEXT_DPI", "300");
+  truetype_line(printer, spool_300, face, text);
+  SetEnvironmentVariableA("VELNOR_TEXT_DPI", NULL);
+
+  memory = CreateCompatibleDC(NULL);
+  font = CreateFontA(-40, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                     CLIP_CHARACTER_PRECIS, PROOF_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+  previous = SelectObject(memory, font);
+  if (memory == NULL || font == NULL ||
+      !GetTextExtentPoint32A(memory, text, (int)strlen(text), &extent)) {
+    fprintf(stderr, "cannot measure the text\n");
+    return 1;
+  }
+  printf("extent %ld %ld\n", extent.cx, extent.cy);
+  SelectObject(memory, previous);
+  DeleteObject(font);
+  DeleteDC(memory);
+  return failures == 0 ? 0 : 1;
+}
+
+static int truetype(const char* printer, const char* spool_copy) {
+  if (find_truetype() == NULL) return SKIPPED;
+  if (!add_device_printer(printer)) {
+    fprintf(stderr, "cannot install the device printer\n");
+    return 1;
+  }
+  truetype_line(printer, spool_copy, "DejaVu Sans", "Hello");
   return failures == 0 ? 0 : 1;
 }
 
@@ -330,7 +350,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (strcmp(argv[1], "print") == 0 && argc == 4) return print_label(argv[2], argv[3]);
-  if (strcmp(argv[1], "no-device") == 0) return truetype_without_device(argv[2]);
+  if (strcmp(argv[1], "no-device") == 0 && argc == 5) {
+    return truetype_without_device(argv[2], argv[3], argv[4]);
+  }
   if (strcmp(argv[1], "truetype") == 0 && argc == 4) return truetype(argv[2], argv[3]);
   if (strcmp(argv[1], "serial") == 0) return serial(argv[2]);
   if (strcmp(argv[1], "lock") == 0) return lock(argv[2]);

@@ -243,9 +243,48 @@ TEST(Win32SerialLineTest, RefusesAHandleThatIsNoSerialLine) {
   EXPECT_FALSE(serial.set_comm_state(0, settings));
 }
 
-TEST(Win32TextDeviceTest, NoDeviceContextWithoutTheDevicePrinter) {
+// Without either device printer their names give the stand-in, a memory device context whose
+// sizes are 203-dpi dots, drawn at 300 dpi when VELNOR_TEXT_DPI says so (read at each use);
+// any other name gives nothing.
+TEST(Win32TextDeviceTest, StandInWithoutTheDevicePrinters) {
   platform::win32::Win32TextDevice text;
-  EXPECT_EQ(text.create_dc("VELNOR M-5300"), 0u);
+  EXPECT_EQ(text.create_dc("VELNOR M-9999"), 0u);
+  struct Extent {
+    int cx = 0, cy = 0;
+  };
+  auto measure = [&](const char* device, const char* dpi) {
+    ::SetEnvironmentVariableA("VELNOR_TEXT_DPI", dpi);
+    Extent extent;
+    const platform::DeviceContext dc = text.create_dc(device);
+    EXPECT_NE(dc, 0u) << device;
+    if (dc == 0) return extent;
+    EXPECT_EQ(::GetObjectType(reinterpret_cast<HGDIOBJ>(dc)), DWORD{OBJ_MEMDC});
+    const platform::GdiObject font = text.create_font({-40, 0, 0, 0, 400, 0, 0, 0, "DejaVu Sans"});
+    const platform::DeviceContext memory = text.create_compatible_dc(dc);
+    const platform::GdiObject previous = text.select_object(dc, font);
+    const platform::GdiObject previous_memory = text.select_object(memory, font);
+    Extent memory_extent;
+    EXPECT_TRUE(text.text_extent(dc, "Hello", 5, &extent.cx, &extent.cy));
+    // The memory context made from the stand-in measures, and so draws, as the stand-in does.
+    EXPECT_TRUE(text.text_extent(memory, "Hello", 5, &memory_extent.cx, &memory_extent.cy));
+    EXPECT_EQ(memory_extent.cx, extent.cx);
+    EXPECT_EQ(memory_extent.cy, extent.cy);
+    text.select_object(memory, previous_memory);
+    text.select_object(dc, previous);
+    EXPECT_TRUE(text.delete_dc(memory));
+    EXPECT_TRUE(text.delete_object(font));
+    EXPECT_TRUE(text.delete_dc(dc));
+    return extent;
+  };
+  const Extent at_203 = measure("VELNOR M-4200", nullptr);
+  const Extent at_300 = measure("VELNOR M-5300", "300");
+  const Extent unknown = measure("VELNOR M-4200", "250");
+  ::SetEnvironmentVariableA("VELNOR_TEXT_DPI", nullptr);
+  EXPECT_GT(at_203.cx, at_203.cy);
+  EXPECT_NEAR(at_300.cx, at_203.cx * 300.0 / 203, 3);
+  EXPECT_NEAR(at_300.cy, at_203.cy * 300.0 / 203, 3);
+  EXPECT_EQ(unknown.cx, at_203.cx);
+  EXPECT_EQ(unknown.cy, at_203.cy);
 }
 
 // A one-bit bitmap starts as set, takes text in black (0 bits) on a memory device context, and

@@ -13,16 +13,16 @@ int main(int argc, char** argv) {
       "printer that shows every label it receives on a page"};
   velnor::tools::RenderOptions render;
   velnor::tools::add_render_options(app, render);
-  velnor::virtual_printer::ServeOptions serve;
-  const velnor::virtual_printer::ServeFlags serve_flags =
-      velnor::virtual_printer::add_serve_options(app, serve);
+  velnor::tools::ServeArguments serve;
+  velnor::tools::add_serve_options(app, serve);
   CLI11_PARSE(app, argc, argv);
-  if (serve_flags.requested()) {
+  if (serve.requested()) {
     if (!render.job.empty()) {
       std::cerr << "velnor-preview: a job file or a virtual printer (--listen, --http), not both\n";
       return 2;
     }
-    return velnor::virtual_printer::run_serve_mode(serve, render.dpi, render.width);
+    return velnor::tools::run_serve_mode(std::move(serve), render.dpi, render.width,
+                                         render.limits);
   }
   if (render.job.empty()) {
     std::cerr << app.help();

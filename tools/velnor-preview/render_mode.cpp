@@ -3,13 +3,13 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <vector>
 
 #include "preview/png_encode.h"
-#include "preview/printer.h"
 
 namespace velnor::tools {
 
@@ -21,6 +21,26 @@ void add_render_options(CLI::App& app, RenderOptions& options) {
   app.add_option("--width", options.width, "label width in dots (default 812 or 1218)")
       ->check(CLI::Range(1, 32767));
   app.add_flag("--log", options.log, "print the parsed commands and printer actions");
+  preview::JobLimits& limits = options.limits;
+  app.add_option("--max-job-elements", limits.elements, "drawing commands a job may keep")
+      ->capture_default_str();
+  app.add_option("--max-job-letters", limits.letters, "letters of text a job may draw")
+      ->capture_default_str();
+  app.add_option("--max-job-dots", limits.dots, "dots a job may paint")->capture_default_str();
+  app.add_option("--max-job-labels", limits.labels, "labels a job may print")
+      ->capture_default_str();
+  app.add_option("--max-form-recalls", limits.form_recalls, "forms a job may recall")
+      ->capture_default_str();
+  app.add_option("--max-form-depth", limits.form_depth, "forms recalled inside forms")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--max-job-diagnostics", limits.diagnostics, "diagnostics a job may give")
+      ->capture_default_str();
+  app.add_option("--max-job-actions", limits.actions, "actions a job may report")
+      ->capture_default_str();
+  app.add_option("--max-job-seconds", limits.seconds, "wall time a job may take")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
 }
 
 std::string label_path(const std::string& output, std::size_t index, std::size_t count) {
@@ -47,6 +67,7 @@ int run_render(const RenderOptions& options) {
   }
   preview::Printer printer(options.dpi, options.width);
   printer.set_command_log(options.log);
+  printer.set_job_limits(options.limits);
   printer.feed(bytes.data(), bytes.size());
   printer.end_job();
 
@@ -63,6 +84,17 @@ int run_render(const RenderOptions& options) {
   }
   int status = 0;
   const auto& labels = printer.labels();
+  // Numbered names beside a device or a pipe ("/dev/null-1") would be files nobody asked for.
+  std::error_code error;
+  const auto kind = std::filesystem::status(options.output, error).type();
+  if (labels.size() > 1 && kind != std::filesystem::file_type::not_found &&
+      kind != std::filesystem::file_type::regular) {
+    std::cerr << "velnor-preview: the job prints " << labels.size() << " labels and "
+              << options.output
+              << " is not a regular file: give -o a file name (label.png writes label-1.png, "
+                 "label-2.png, ...)\n";
+    return 2;
+  }
   for (std::size_t i = 0; i < labels.size(); ++i) {
     const std::string path = label_path(options.output, i, labels.size());
     std::vector<std::uint8_t> png;

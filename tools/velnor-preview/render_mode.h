@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "preview/printer.h"
+
 namespace CLI {
 class App;
 }
@@ -17,6 +19,7 @@ struct RenderOptions {
   int dpi = 203;
   int width = 0;  // 0: the printer's default
   bool log = false;
+  preview::JobLimits limits;  // what the job may cost at most
 };
 
 // Adds the render mode's arguments to app.

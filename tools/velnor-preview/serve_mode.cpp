@@ -1,139 +1,132 @@
 #include "serve_mode.h"
 
-#include <signal.h>
-
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
+#include <limits>
 
-#include "http_server.h"
 #include "listen_address.h"
-#include "printer_service.h"
+#include "net.h"
 
-namespace velnor::virtual_printer {
+namespace velnor::tools {
 namespace {
 
-constexpr char kLoopback[] = "127.0.0.1";
+namespace vp = velnor::virtual_printer;
 
-int fail(const std::string& message) {
-  std::fprintf(stderr, "velnor-preview: %s\n", message.c_str());
-  return 2;
+std::chrono::milliseconds milliseconds_of(double seconds) {
+  return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+template <typename Number>
+CLI::Option* add_bound(CLI::App& app, const std::string& name, Number& value,
+                       const std::string& what, Number least, Number most) {
+  return app.add_option(name, value, what)->capture_default_str()->check(CLI::Range(least, most));
 }
 
 }  // namespace
 
-bool ServeFlags::requested() const {
+bool ServeArguments::requested() const {
   return (listen != nullptr && listen->count() > 0) || (http != nullptr && http->count() > 0);
 }
 
-ServeFlags add_serve_options(CLI::App& app, ServeOptions& options) {
-  ServeFlags flags;
+void add_serve_options(CLI::App& app, ServeArguments& arguments) {
+  vp::ServeOptions& options = arguments.options;
   const auto address = [](const std::string& text) {
-    return parse_listen_address(text, kLoopback) ? std::string()
-                                                 : "expected [HOST:]PORT, got " + text;
+    return vp::parse_listen_address(text, vp::kDefaultHost) ? std::string()
+                                                            : "expected [HOST:]PORT, got " + text;
   };
-  flags.listen = app.add_option("--listen", options.listen,
-                                "run as a network printer on raw TCP at [HOST:]PORT")
-                     ->expected(0, 1)
-                     ->default_str(options.listen)
-                     ->check(address);
-  flags.http = app.add_option("--http", options.http,
-                              "serve the page and the JSON API at [HOST:]PORT, or off")
-                   ->expected(0, 1)
-                   ->default_str(options.http)
-                   ->check([address](const std::string& text) {
-                     return text == "off" ? std::string() : address(text);
-                   });
-  app.add_option("--out", options.out_dir, "also write DIR/JOB-LABEL.png and DIR/JOB.prn");
-  app.add_option("--max-job-size", options.max_job_bytes,
+  arguments.listen = app.add_option("--listen", options.listen,
+                                    "run as a network printer on raw TCP at [HOST:]PORT")
+                         ->expected(0, 1)
+                         ->default_str(options.listen)
+                         ->check(address);
+  arguments.http = app.add_option("--http", options.http,
+                                  "serve the page and the JSON API at [HOST:]PORT, or off")
+                       ->expected(0, 1)
+                       ->default_str(options.http)
+                       ->check([address](const std::string& text) {
+                         return text == "off" ? std::string() : address(text);
+                       });
+  app.add_option("--out", options.out_dir,
+                 "also write DIR/JOB-LABEL.png and DIR/JOB.prn, and keep there the jobs a stop "
+                 "leaves unprinted");
+  // 1 TiB, or all that a 32-bit program can count.
+  const std::size_t most_bytes = static_cast<std::size_t>(
+      std::min<std::uint64_t>(std::uint64_t{1} << 40, std::numeric_limits<std::size_t>::max()));
+  app.add_option("--max-job-size", options.listener.max_job_bytes,
                  "refuse the rest of a job larger than this (e.g. 64MiB)")
       ->capture_default_str()
       ->transform(CLI::AsSizeValue(false))
-      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 40));
-  app.add_option("--idle-timeout", options.idle_timeout_seconds,
-                 "seconds a host may stay silent before its job ends")
-      ->capture_default_str()
-      ->check(CLI::Range(0.001, 86400.0));
-  app.add_option("--max-connections", options.max_connections, "connections open at once")
-      ->capture_default_str()
-      ->check(CLI::Range(std::size_t{1}, std::size_t{4096}));
-  app.add_option("--max-labels", options.max_labels, "labels kept for the page, oldest go first")
-      ->capture_default_str()
-      ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 24));
-  app.add_option("--max-kept", options.max_kept_bytes,
+      ->check(CLI::Range(std::size_t{1}, most_bytes));
+  add_bound(app, "--idle-timeout", arguments.idle_timeout_seconds,
+            "seconds a host may stay silent before its job ends", 0.001, 86400.0);
+  add_bound(app, "--job-timeout", arguments.job_timeout_seconds,
+            "seconds a host may take to send a whole job", 0.001, 86400.0);
+  add_bound(app, "--max-connections", options.listener.max_connections,
+            "hosts sending at once; more wait in the backlog", std::size_t{1}, std::size_t{4096});
+  add_bound(app, "--max-labels", options.store.max_labels,
+            "labels kept for the page, oldest go first", std::size_t{1}, std::size_t{1} << 24);
+  app.add_option("--max-kept", options.store.max_kept_bytes,
                  "bytes of pictures, jobs and their reports kept for the page (e.g. 256MiB)")
       ->capture_default_str()
       ->transform(CLI::AsSizeValue(false));
-  return flags;
+  add_bound(app, "--max-events", options.store.max_events,
+            "printer messages kept for the page, oldest go first", std::size_t{1},
+            std::size_t{1} << 20);
+  add_bound(app, "--max-entries-per-job", options.store.max_entries_per_job,
+            "actions and diagnostics kept for each job, the rest counted", std::size_t{1},
+            std::size_t{1} << 24);
+  add_bound(app, "--max-http-connections", options.http_limits.max_connections,
+            "page connections served or waiting at once; more are refused", std::size_t{2},
+            std::size_t{1024});
+  add_bound(app, "--http-timeout", arguments.http_timeout_seconds,
+            "seconds a page client has to send a request, and for each read or write", 0.1,
+            3600.0);
+  add_bound(app, "--page-limit", options.http_limits.page_limit,
+            "jobs or labels in one answer of the API unless it asks for fewer",
+            std::size_t{1}, options.http_limits.max_page_limit);
+  app.add_option("--allow-host", options.http_limits.allow_hosts,
+                 "a name the page answers to besides the machine's own (repeatable)");
 }
 
-int run_serve_mode(const ServeOptions& options, int dpi, int width_dots) {
-  // Every thread started from here leaves the two signals to the wait below.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+int run_serve_mode(ServeArguments arguments, int dpi, int width_dots,
+                   const preview::JobLimits& job_limits) {
+  // Every thread started from here leaves the stop request to the wait below.
+  vp::net::prepare_process();
+  vp::ServeOptions& options = arguments.options;
+  options.printer.dpi = dpi;
+  options.printer.width_dots = width_dots;
+  options.printer.job_limits = job_limits;
+  options.listener.idle_timeout = milliseconds_of(arguments.idle_timeout_seconds);
+  options.listener.job_timeout = milliseconds_of(arguments.job_timeout_seconds);
+  options.http_limits.timeout = milliseconds_of(arguments.http_timeout_seconds);
 
-  const auto listen = parse_listen_address(options.listen, kLoopback);
-  if (!listen) return fail("expected --listen [HOST:]PORT, got " + options.listen);
-  std::optional<ListenAddress> http;
-  if (options.http != "off") {
-    http = parse_listen_address(options.http, kLoopback);
-    if (!http) return fail("expected --http [HOST:]PORT, got " + options.http);
-  }
-  if (!options.out_dir.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(options.out_dir, error);
-    if (error) return fail("cannot make " + options.out_dir + ": " + error.message());
-  }
-
-  StoreLimits store_limits;
-  store_limits.max_labels = options.max_labels;
-  store_limits.max_kept_bytes = options.max_kept_bytes;
-  ListenerLimits listener_limits;
-  listener_limits.max_job_bytes = options.max_job_bytes;
-  listener_limits.idle_timeout =
-      std::chrono::milliseconds(static_cast<long long>(options.idle_timeout_seconds * 1000));
-  listener_limits.max_connections = options.max_connections;
-  PrinterOptions printer_options;
-  printer_options.dpi = dpi;
-  printer_options.width_dots = width_dots;
-  printer_options.out_dir = options.out_dir;
-  PrinterService printer(listener_limits, store_limits, printer_options);
-
+  vp::Server server(options);
   std::string error;
-  if (!printer.bind(*listen, &error)) return fail(error);
-  std::unique_ptr<HttpServer> page;
-  if (http) {
-    page = std::make_unique<HttpServer>(printer.store(), nlohmann::json::object());
-    if (!page->bind(*http, &error)) return fail(error);
-    page->set_about({{"listen", printer.address()},
-                     {"http", page->address()},
-                     {"max_job_bytes", options.max_job_bytes},
-                     {"idle_timeout_seconds", options.idle_timeout_seconds},
-                     {"max_connections", options.max_connections},
-                     {"out", options.out_dir}});
+  if (!server.start(&error)) {
+    std::fprintf(stderr, "velnor-preview: %s\n", error.c_str());
+    return 2;
   }
-
-  printer.start();
-  if (page) page->start();
-  std::printf("velnor-preview: printer listening on %s (raw TCP)\n", printer.address().c_str());
-  if (page) std::printf("velnor-preview: page on http://%s/\n", page->address().c_str());
+  std::printf("velnor-preview: printer listening on %s (raw TCP)\n",
+              server.printer_address().c_str());
+  if (!server.page_address().empty()) {
+    std::printf("velnor-preview: page on http://%s/\n", server.page_address().c_str());
+  }
   std::fflush(stdout);
 
-  int signal_number = 0;
-  sigwait(&stop_signals, &signal_number);
-
-  // The jobs received go through the printer before the page goes away.
-  printer.stop();
-  if (page) page->stop();
-  const StoreSnapshot last = printer.store().snapshot(/*with_entries=*/false);
-  std::printf("velnor-preview: stopped after %llu jobs and %llu labels\n", last.jobs_received,
-              last.labels_printed);
+  const std::string signal_name = vp::net::wait_for_stop();
+  const std::vector<vp::UnprintedJob> unprinted = server.stop();
+  const vp::StoreSnapshot last = server.store().snapshot(/*with_entries=*/false);
+  for (const vp::UnprintedJob& job : unprinted) {
+    std::printf("velnor-preview: job %u from %s (%zu bytes) not printed whole: %s; %s\n", job.id,
+                job.source.empty() ? "?" : job.source.c_str(), job.size, job.why.c_str(),
+                job.kept_as.empty() ? "its bytes are not kept (no --out)"
+                                    : ("kept as " + job.kept_as).c_str());
+  }
+  std::printf("velnor-preview: stopped on %s after %llu jobs and %llu labels\n",
+              signal_name.c_str(), last.jobs_printed, last.labels_printed);
   return 0;
 }
 
-}  // namespace velnor::virtual_printer
+}  // namespace velnor::tools

@@ -1,43 +1,38 @@
-// The virtual printer mode of velnor-preview: raw TCP in, labels out on a page, in a JSON API
-// and, when asked, in files. It runs until SIGINT or SIGTERM.
+// The virtual printer mode of velnor-preview: its command-line options and its life as a
+// process, running until SIGINT or SIGTERM. The printer itself is the virtual printer library.
 #ifndef VELNOR_TOOLS_PREVIEW_SERVE_MODE_H_
 #define VELNOR_TOOLS_PREVIEW_SERVE_MODE_H_
 
-#include <cstddef>
-#include <string>
+#include "server.h"
 
 namespace CLI {
 class App;
 class Option;
 }  // namespace CLI
 
-namespace velnor::virtual_printer {
+namespace velnor::tools {
 
-struct ServeOptions {
-  std::string listen = "127.0.0.1:9100";
-  std::string http = "127.0.0.1:8631";  // "off": no page
-  std::string out_dir;
-  std::size_t max_job_bytes = std::size_t{64} << 20;
+// What the options set; the durations in seconds as given.
+struct ServeArguments {
+  virtual_printer::ServeOptions options;
   double idle_timeout_seconds = 30;
-  std::size_t max_connections = 16;
-  std::size_t max_labels = 1000;
-  std::size_t max_kept_bytes = std::size_t{256} << 20;
-};
-
-struct ServeFlags {
+  double job_timeout_seconds = 120;
+  double http_timeout_seconds = 5;
   CLI::Option* listen = nullptr;
   CLI::Option* http = nullptr;
   // The virtual printer runs when either was given.
   bool requested() const;
 };
 
-// Adds --listen, --http, --out and the bounds to the program's options.
-ServeFlags add_serve_options(CLI::App& app, ServeOptions& options);
+// Adds --listen, --http, --out and every bound to the program's options.
+void add_serve_options(CLI::App& app, ServeArguments& arguments);
 
-// Runs the virtual printer at dpi and width_dots (0: the default width) until a signal;
-// the process's exit status: 0 after a clean stop, 2 when it could not start.
-int run_serve_mode(const ServeOptions& options, int dpi, int width_dots);
+// Runs the virtual printer at dpi and width_dots (0: the default width), each job within
+// job_limits (the render mode's flags), until a signal; the process's exit status: 0 after a
+// clean stop, 2 when it could not start.
+int run_serve_mode(ServeArguments arguments, int dpi, int width_dots,
+                   const preview::JobLimits& job_limits);
 
-}  // namespace velnor::virtual_printer
+}  // namespace velnor::tools
 
 #endif  // VELNOR_TOOLS_PREVIEW_SERVE_MODE_H_

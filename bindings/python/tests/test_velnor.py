@@ -126,16 +126,18 @@ def test_socket_printer_receives_the_c_library_bytes_once_per_job(workdir):
 
 
 @pytest.mark.parametrize("make, function, code, name", [
-    (lambda: velnor.Label().text(0, 0, "x" * 96), "VLN_DrawText", -3003, "VLN_E_TEXT_REFUSED"),
-    (lambda: velnor.Label().text(0, 0, "x", horizontal=25), "VLN_DrawText", -3003,
+    (lambda: velnor.Label().text(0, 0, "x" * 96), "VLN_DrawText", velnor.VLN_E_TEXT_REFUSED,
      "VLN_E_TEXT_REFUSED"),
-    (lambda: velnor.Label().graphic(0, 0, "N" * 17), "VLN_DrawPcxGraphics", -3029,
-     "VLN_E_PCX_DRAW_NAME_REFUSED"),
+    (lambda: velnor.Label().text(0, 0, "x", horizontal=25), "VLN_DrawText",
+     velnor.VLN_E_TEXT_REFUSED, "VLN_E_TEXT_REFUSED"),
+    (lambda: velnor.Label().graphic(0, 0, "N" * 17), "VLN_DrawPcxGraphics",
+     velnor.VLN_E_PCX_DRAW_NAME_REFUSED, "VLN_E_PCX_DRAW_NAME_REFUSED"),
     (lambda: velnor.Label().store_graphic("G", "missing.pcx"), "VLN_PcxGraphicsDownload",
-     -3036, "VLN_E_PCX_FILE_NOT_OPENED"),
-    (lambda: velnor.Label().pdf417(0, 0, "d", level=9), "VLN_DrawBar2D_Pdf417", -3250,
-     "VLN_E_PDF417_REFUSED"),
-    (lambda: velnor.Label().raw(b"x" * 10241), "Pulse", -1100, "VLN_E_RAW_TOO_LONG"),
+     velnor.VLN_E_PCX_FILE_NOT_OPENED, "VLN_E_PCX_FILE_NOT_OPENED"),
+    (lambda: velnor.Label().pdf417(0, 0, "d", level=9), "VLN_DrawBar2D_Pdf417",
+     velnor.VLN_E_PDF417_REFUSED, "VLN_E_PDF417_REFUSED"),
+    (lambda: velnor.Label().raw(b"x" * 10241), "Pulse", velnor.VLN_E_RAW_TOO_LONG,
+     "VLN_E_RAW_TOO_LONG"),
 ])
 def test_a_refused_element_raises_error_with_its_name_and_message(workdir, make, function, code,
                                                                   name):
@@ -152,12 +154,29 @@ def test_a_refused_element_raises_error_with_its_name_and_message(workdir, make,
 
 
 def test_a_printer_that_cannot_be_opened_raises_and_leaves_none_open(workdir):
+    name = f"file:{workdir / 'missing' / 'out.prn'}"
     with pytest.raises(velnor.Error) as raised:
-        velnor.Printer(f"file:{workdir / 'missing' / 'out.prn'}")
-    assert (raised.value.function, raised.value.name) == ("OpenPort",
-                                                          "VLN_E_PRINTER_OPEN_FAILED")
+        velnor.Printer(name)
+    assert (raised.value.function, raised.value.name, raised.value.printer) == (
+        "OpenPort", "VLN_E_PRINTER_OPEN_FAILED", name)
+    assert str(raised.value).startswith(f"OpenPort failed on printer {name}: -2992 ")
     with velnor.Printer(f"file:{workdir / 'after.prn'}"):
         pass
+
+
+def test_a_network_printer_that_refuses_is_named_in_the_error(workdir):
+    # A port nobody listens on: the connection is refused when the document starts.
+    with socket.create_server(("127.0.0.1", 0)) as closed:
+        port = closed.getsockname()[1]
+    name = f"socket://127.0.0.1:{port}?timeout=10"
+    with velnor.Printer(name) as printer:
+        with pytest.raises(velnor.Error) as raised:
+            printer.print(velnor.Label().text(10, 10, "x"))
+    error = raised.value
+    assert (error.function, error.code, error.printer) == ("VLN_PrintLabel", -2896, name)
+    assert str(error) == (f"VLN_PrintLabel failed on printer {name}: -2896 "
+                          "VLN_E_START_DOC_REFUSED: the printer cannot be reached or opened to "
+                          "start the document")
 
 
 @pytest.mark.parametrize("make, error", [

@@ -13,6 +13,7 @@ Positions and sizes are dots of the printer (203 or 300 a inch); see docs/refere
 from __future__ import annotations
 
 import os
+import sys
 import tempfile
 from typing import Any, List, Optional, Tuple, Union
 
@@ -23,7 +24,7 @@ from ._preview import PreviewUnavailable
 
 __all__ = ["Error", "Label", "Printer", "PreviewUnavailable", "code_name", "code_message",
            "library"]
-__version__ = "2.0.0.1"
+__version__ = _api.VERSION
 
 _RESULTS = {name: result for name, result, _ in _api.FUNCTIONS}
 _SPOOL_FILE = "velnortemp.prn"
@@ -49,22 +50,43 @@ def code_message(function: str, code: int) -> Optional[str]:
     return row[2] if row else None
 
 
-class Error(Exception):
-    """A library function failed: function, code, name (VLN_E_...) and message."""
+# The library's messages for the submission codes speak of the spooler, as a CUPS queue (and
+# Windows) has one; a file, device or socket:// printer is reached directly, so what failed is
+# that printer.
+_DIRECT_PRINTER_MESSAGES = {
+    -2894: "the printer did not take the end of the document (a socket:// printer: not every "
+           "byte by the deadline)",
+    -2895: "the printer stopped taking the bytes (the document was aborted)",
+    -2896: "the printer cannot be reached or opened to start the document",
+}
 
-    def __init__(self, function: str, code: int):
+
+def _is_direct_printer(printer: str) -> bool:
+    return sys.platform != "win32" and printer.startswith(("file:", "socket://", "/"))
+
+
+class Error(Exception):
+    """A library function failed: function, code, name (VLN_E_...) and message; printer is the
+    printer's name when opening or submitting to it failed, else None."""
+
+    def __init__(self, function: str, code: int, printer: Optional[str] = None):
         self.function = function
         self.code = code
+        self.printer = printer
         self.name = code_name(function, code) or "unknown code"
-        self.message = code_message(function, code) or "no message"
-        super().__init__(f"{function} failed: {code} {self.name}: {self.message}")
+        message = None
+        if printer is not None and _is_direct_printer(printer):
+            message = _DIRECT_PRINTER_MESSAGES.get(code)
+        self.message = message or code_message(function, code) or "no message"
+        where = f" on printer {printer}" if printer is not None else ""
+        super().__init__(f"{function} failed{where}: {code} {self.name}: {self.message}")
 
 
-def _call(function: str, *arguments: Any) -> int:
+def _call(function: str, *arguments: Any, printer: Optional[str] = None) -> int:
     result = getattr(library(), function)(*arguments)
     kind = _RESULTS[function]
     if kind == "code" and result != 0:
-        raise Error(function, result)
+        raise Error(function, result, printer)
     return result
 
 
@@ -307,7 +329,8 @@ class Printer:
     def __init__(self, name: str):
         if Printer._is_open:
             raise RuntimeError("the library serves one printer at a time; close the other first")
-        _call("OpenPort", name.encode())
+        _call("OpenPort", name.encode(), printer=name)
+        self.name = name
         Printer._is_open = True
 
     def close(self) -> None:
@@ -330,10 +353,10 @@ class Printer:
             if not 1 <= value <= 65535:
                 raise ValueError(f"{what} must be 1 to 65535, not {value}")
         label._spool()
-        _call("VLN_PrintLabel", number, copies)
+        _call("VLN_PrintLabel", number, copies, printer=self.name)
 
     def send(self, data: bytes) -> None:
         """Sends bytes of the printer's command language as a job of their own."""
-        _call("VLN_ClearBuffer")
-        _call("Pulse", bytes(data), len(data), 0)
-        _call("VLN_WritePrinter")
+        _call("VLN_ClearBuffer", printer=self.name)
+        _call("Pulse", bytes(data), len(data), 0, printer=self.name)
+        _call("VLN_WritePrinter", printer=self.name)

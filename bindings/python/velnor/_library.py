@@ -8,6 +8,7 @@ import sys
 from typing import Optional
 
 from . import _api
+from ._dll_search import search_dll_directories
 
 # ctypes types of the argument kinds. Raw bytes go as a pointer to a bytes object's buffer.
 _KINDS = {
@@ -39,6 +40,7 @@ def library() -> ctypes.CDLL:
         return _library
     # 32-bit Windows exports the functions as __stdcall; WinDLL is the same as CDLL on x64.
     loader = ctypes.WinDLL if sys.platform == "win32" else ctypes.CDLL  # type: ignore[attr-defined]
+    search_dll_directories()
     errors = []
     for candidate in _candidates():
         try:

@@ -7,6 +7,9 @@ import os
 import sys
 from typing import Optional
 
+from ._dll_search import search_dll_directories
+from ._preview_api import FUNCTIONS
+
 _preview: Optional[ctypes.CDLL] = None
 
 
@@ -38,6 +41,7 @@ def preview_library() -> ctypes.CDLL:
     global _preview
     if _preview is not None:
         return _preview
+    search_dll_directories()
     errors = []
     for candidate in _candidates():
         try:
@@ -48,19 +52,7 @@ def preview_library() -> ctypes.CDLL:
     else:
         raise PreviewUnavailable("cannot load the preview library (set VELNOR_PREVIEW_LIBRARY "
                                  "to its path): " + "; ".join(errors))
-    p = ctypes.c_void_p
-    declarations = {
-        "vlnp_create": (p, [ctypes.c_int, ctypes.c_int]),
-        "vlnp_destroy": (None, [p]),
-        "vlnp_feed": (ctypes.c_int, [p, ctypes.c_char_p, ctypes.c_size_t]),
-        "vlnp_end_job": (ctypes.c_int, [p]),
-        "vlnp_label_count": (ctypes.c_size_t, [p]),
-        "vlnp_label_png": (ctypes.c_int, [p, ctypes.c_size_t,
-                                          ctypes.POINTER(ctypes.POINTER(ctypes.c_ubyte)),
-                                          ctypes.POINTER(ctypes.c_size_t)]),
-        "vlnp_free": (None, [p]),
-    }
-    for name, (restype, argtypes) in declarations.items():
+    for name, (restype, argtypes) in FUNCTIONS.items():
         function = getattr(loaded, name)
         function.restype = restype
         function.argtypes = argtypes

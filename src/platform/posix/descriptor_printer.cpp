@@ -6,6 +6,12 @@
 #include "platform/posix/timed_io.h"
 
 namespace velnor::platform::posix {
+namespace {
+
+// How long a write waits for the file's or device's reader to take more bytes before it fails.
+constexpr int kIoTimeoutMs = 30000;
+
+}  // namespace
 
 DescriptorPrinter::~DescriptorPrinter() { ::close(fd_); }
 
@@ -20,7 +26,8 @@ bool DescriptorPrinter::write(const void* data, std::uint32_t count, std::uint32
   if (!in_doc_) return false;
   // A FIFO or pipe whose reader has gone fails the write rather than the host.
   const SigpipeBlock no_sigpipe;
-  *written = static_cast<std::uint32_t>(send(data, count));
+  *written =
+      static_cast<std::uint32_t>(write_timed(fd_, data, count, kIoTimeoutMs, /*is_socket=*/false));
   if (*written != count) note_short_write("the printer", *written, count);
   return *written == count;
 }

@@ -1,5 +1,6 @@
 // A printer written through one descriptor that stays open as long as the printer: the file
-// and device printers. A document is the bytes written between its start and its end.
+// and device printers. A document is the bytes written between its start and its end; a write
+// that the descriptor's reader does not take within 30 s fails.
 #ifndef VELNOR_PLATFORM_POSIX_DESCRIPTOR_PRINTER_H_
 #define VELNOR_PLATFORM_POSIX_DESCRIPTOR_PRINTER_H_
 
@@ -23,8 +24,6 @@ class DescriptorPrinter : public Destination {
   bool abort_doc() override;
 
  protected:
-  // Writes count bytes to the descriptor; returns the count it took.
-  virtual std::size_t send(const void* data, std::size_t count) = 0;
   int fd() const { return fd_; }
 
  private:

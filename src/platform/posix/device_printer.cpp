@@ -5,24 +5,16 @@
 #include "platform/posix/descriptor_printer.h"
 #include "platform/posix/failure_notes.h"
 #include "platform/posix/serial_settings.h"
-#include "platform/posix/timed_io.h"
 
 namespace velnor::platform::posix {
 namespace {
 
-// How long a write waits for the device to take more bytes before it fails.
-constexpr int kIoTimeoutMs = 30000;
-
+// A device printer also takes serial settings, on a serial line.
 class DevicePrinter : public DescriptorPrinter {
  public:
   using DescriptorPrinter::DescriptorPrinter;
   bool set_comm_state(const CommSettings& settings) override {
     return apply_comm_settings(fd(), settings);
-  }
-
- protected:
-  std::size_t send(const void* data, std::size_t count) override {
-    return write_timed(fd(), data, count, kIoTimeoutMs, /*is_socket=*/false);
   }
 };
 

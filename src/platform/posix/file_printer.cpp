@@ -3,25 +3,8 @@
 
 #include "platform/posix/descriptor_printer.h"
 #include "platform/posix/failure_notes.h"
-#include "platform/posix/timed_io.h"
 
 namespace velnor::platform::posix {
-namespace {
-
-// How long a write waits for a FIFO's reader to take more bytes before it fails.
-constexpr int kIoTimeoutMs = 30000;
-
-class FilePrinter : public DescriptorPrinter {
- public:
-  using DescriptorPrinter::DescriptorPrinter;
-
- protected:
-  std::size_t send(const void* data, std::size_t count) override {
-    return write_timed(fd(), data, count, kIoTimeoutMs, /*is_socket=*/false);
-  }
-};
-
-}  // namespace
 
 std::unique_ptr<Destination> open_file_printer(const char* path) {
   // Non-blocking, so that a FIFO with no reader fails the opening at once (ENXIO) instead of
@@ -32,7 +15,7 @@ std::unique_ptr<Destination> open_file_printer(const char* path) {
     note_errno("open the printer file", path);
     return nullptr;
   }
-  return std::make_unique<FilePrinter>(fd);
+  return std::make_unique<DescriptorPrinter>(fd);
 }
 
 }  // namespace velnor::platform::posix

@@ -49,52 +49,14 @@ std::uint32_t PosixFiles::current_directory(char* buffer, std::uint32_t size) {
   return hand_out(::getcwd(nullptr, 0), buffer, size);
 }
 
-PosixFiles::~PosixFiles() {
-  kept_.in_use = false;
-  let_go();
-}
-
-void PosixFiles::let_go() {
-  if (kept_.fd >= 0 && !kept_.in_use) {
-    ::close(kept_.fd);
-    kept_ = Kept{};
-  }
-}
-
-int PosixFiles::take_back(const char* path) {
-  if (kept_.fd < 0 || kept_.in_use || kept_.path != path) return -1;
-  struct stat info;
-  // Another name for it (a hard link) would see it emptied: only a file of one name is reused.
-  if (::stat(path, &info) == 0 && info.st_dev == kept_.device && info.st_ino == kept_.inode &&
-      info.st_nlink == 1 && S_ISREG(info.st_mode)) {
-    return kept_.fd;
-  }
-  let_go();  // the path names another file now
-  return -1;
-}
-
 FileHandle PosixFiles::create(const char* path) {
   if (path == nullptr) return kInvalidFile;
-  const int kept = take_back(path);
-  if (kept >= 0) {
-    if (::ftruncate(kept, 0) == 0 && ::lseek(kept, 0, SEEK_SET) == 0) {
-      kept_.in_use = true;
-      return kept;
-    }
-    let_go();
-  }
-  // An existing file is replaced by a new one rather than cut to length 0: ext4 writes a
-  // truncated-and-rewritten file back to disk when it is closed, which would cost a disk write
-  // for every label. Where the old file cannot be unlinked, truncating it still empties it.
+  // Where the old file cannot be unlinked, truncating it still empties it.
   ::unlink(path);
   const int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     note_errno("create", path);
     return kInvalidFile;
-  }
-  struct stat info;
-  if (kept_.fd < 0 && ::fstat(fd, &info) == 0) {
-    kept_ = Kept{fd, path, info.st_dev, info.st_ino, /*in_use=*/true};
   }
   return fd;
 }
@@ -110,38 +72,17 @@ bool PosixFiles::write(FileHandle file, const void* data, std::uint32_t count,
 }
 
 bool PosixFiles::close(FileHandle file) {
-  if (file < 0) return false;
-  if (file == kept_.fd) {
-    if (!kept_.in_use) return false;  // closed already
-    kept_.in_use = false;
-    if (kept_.path.empty()) let_go();  // unlinked meanwhile: nothing to keep it for
-    return true;
-  }
-  return ::close(static_cast<int>(file)) == 0;
+  return file >= 0 && ::close(static_cast<int>(file)) == 0;
 }
 
 bool PosixFiles::remove(const char* path) {
-  if (path == nullptr || path[0] == '\0') return false;
-  // Unlinked before it is closed, so that ext4 has nothing to write back.
-  const bool removed = ::unlink(path) == 0;
-  if (kept_.fd >= 0 && kept_.path == path) {
-    kept_.path.clear();
-    let_go();
-  }
-  return removed;
+  return path != nullptr && path[0] != '\0' && ::unlink(path) == 0;
 }
 
 FileHandle PosixFiles::open(const char* path, OpenMode mode) {
   if (path == nullptr) return kInvalidFile;
   // POSIX has no share modes: the exclusive read is an ordinary read here. Reads never block
   // (no effect on a regular file): a FIFO without a writer neither hangs the open nor a read.
-  if (mode != OpenMode::kCreateWrite) {
-    const int kept = take_back(path);
-    if (kept >= 0 && ::lseek(kept, 0, SEEK_SET) == 0) {
-      kept_.in_use = true;
-      return kept;
-    }
-  }
   const int flags = mode == OpenMode::kCreateWrite ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC
                                                    : O_RDONLY | O_NONBLOCK | O_CLOEXEC;
   const int fd = ::open(path, flags, 0666);
@@ -218,6 +159,24 @@ bool PosixFiles::copy_attributes(FileHandle source, FileHandle target) {
                      ::fchown(fd, static_cast<uid_t>(-1), info.st_gid) == 0;
   static_cast<void>(owned);
   return ::fchmod(fd, info.st_mode & 07777) == 0;
+}
+
+bool PosixFiles::path_identity(const char* path, FileIdentity* identity, std::uint32_t* links) {
+  struct stat info;
+  if (path == nullptr || ::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  identity->device = static_cast<std::uint64_t>(info.st_dev);
+  identity->index = static_cast<std::uint64_t>(info.st_ino);
+  *links = static_cast<std::uint32_t>(info.st_nlink);
+  return true;
+}
+
+bool PosixFiles::truncate(FileHandle file) {
+  return file >= 0 && ::ftruncate(static_cast<int>(file), 0) == 0 &&
+         ::lseek(static_cast<int>(file), 0, SEEK_SET) == 0;
+}
+
+bool PosixFiles::rewind(FileHandle file) {
+  return file >= 0 && ::lseek(static_cast<int>(file), 0, SEEK_SET) == 0;
 }
 
 }  // namespace velnor::platform::posix

@@ -2,25 +2,18 @@
 #ifndef VELNOR_PLATFORM_POSIX_POSIX_FILES_H_
 #define VELNOR_PLATFORM_POSIX_POSIX_FILES_H_
 
-#include <sys/types.h>
-
-#include <string>
+#include <cstddef>
 
 #include "platform/platform.h"
 
 namespace velnor::platform::posix {
 
-// The file a create made is kept open when it is closed, while no other file made that way is
-// open: a label's spool file is created, written, closed, read back and made anew for the next
-// label, and the kept descriptor serves each step after the first. A later create or read of the
-// same path takes it back only while the path still names that very file, with no other name;
-// else the path is opened afresh, as it would have been. That spares an unlink, a create, an
-// open and two closes per label, and ext4's write-back of a truncated file on its last close
-// (the kept file is closed once it has been unlinked, or when another file takes its place).
+// Each call is the POSIX call it names. A created file replaces any file at its path (unlinked
+// first): ext4 writes a file that was cut to length 0 and written again back to disk when it is
+// closed, which would cost a disk write for every label.
 class PosixFiles : public Files {
  public:
   PosixFiles() = default;
-  ~PosixFiles() override;
   PosixFiles(const PosixFiles&) = delete;
   PosixFiles& operator=(const PosixFiles&) = delete;
 
@@ -39,21 +32,9 @@ class PosixFiles : public Files {
   std::uint32_t final_path(const char* path, char* buffer, std::uint32_t size) override;
   FileHandle create_unique(char* path, std::uint32_t size) override;
   bool copy_attributes(FileHandle source, FileHandle target) override;
-
- private:
-  struct Kept {
-    int fd = -1;
-    std::string path;  // empty once the path no longer names it
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool in_use = false;  // handed out, not closed yet
-  };
-  // The kept file when path still names it alone and it is not in use; else -1 (and a kept file
-  // that is not in use is let go).
-  int take_back(const char* path);
-  void let_go();
-
-  Kept kept_;
+  bool path_identity(const char* path, FileIdentity* identity, std::uint32_t* links) override;
+  bool truncate(FileHandle file) override;
+  bool rewind(FileHandle file) override;
 };
 
 // Writes all count bytes to fd, retrying short writes and interruptions. Returns the count

@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "support/port_fixture.h"
+#include "support/files.h"
 
 namespace velnor::testing {
 namespace {

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <string>
 
 #include "platform/platform.h"
 #include "support/fake_platform.h"
 #include "support/port_fixture.h"
+#include "support/posix/host_process.h"
 
 namespace velnor::testing {
 
@@ -31,31 +31,6 @@ class RealPortTest : public ::testing::Test {
   platform::ScopedPlatform scope_;
   std::string previous_directory_;
 };
-
-// VLN_ClearBuffer, then body appended to the spool file at spool_path after "N\r\n", then
-// (when submit) VLN_WritePrinter; the result of the first call that fails (1 for the append),
-// else of the last call.
-int submit_label(const std::string& spool_path, const std::string& body, bool submit = true);
-
-// Sets (or, for a null value, unsets) an environment variable of this process for the life of
-// the scope, then restores what was there.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value);
-  ~ScopedEnvironment();
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::string name_;
-  bool was_set_;
-  std::string previous_;
-};
-
-// The count of open descriptors of this process.
-std::size_t open_descriptor_count();
-// Bytes of heap in use by this process (0 where the allocator does not tell).
-std::size_t heap_in_use();
 
 }  // namespace velnor::testing
 

@@ -1,0 +1,53 @@
+// The one place where a job's cost is counted against its JobLimits: every element, letter,
+// dot, label, form recall, diagnostic and action of a job, and its wall time. Reaching a bound
+// throws JobStop, which the machine catches at the job's top: the job is read past from there.
+#ifndef VELNOR_PREVIEW_BUDGET_H_
+#define VELNOR_PREVIEW_BUDGET_H_
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "preview/printer.h"
+
+namespace velnor::preview {
+
+// Why a job stopped, as its one diagnostic says it.
+struct JobStop {
+  std::string reason;
+};
+
+class Budget {
+ public:
+  enum class Kind { kElements, kLetters, kDots, kLabels, kFormRecalls, kDiagnostics, kActions };
+
+  void set_limits(const JobLimits& limits) { limits_ = limits; }
+  const JobLimits& limits() const { return limits_; }
+
+  // A new job begins: nothing spent, its clock starts.
+  void start(unsigned job);
+  // Counts amount against kind; throws JobStop once the job would pass its bound.
+  void spend(Kind kind, std::uint64_t amount);
+  // Whether amount more of kind would pass the bound, without spending it.
+  bool would_exceed(Kind kind, std::uint64_t amount) const;
+  // Throws JobStop when the job's time is up or it was cancelled. Cheap: the clock is read
+  // once every few calls.
+  void check();
+  // From any thread: the job now running stops at its next check.
+  void cancel() { cancelled_job_.store(job_.load()); }
+
+ private:
+  std::uint64_t limit(Kind kind) const;
+
+  JobLimits limits_;
+  std::uint64_t spent_[7] = {};
+  std::chrono::steady_clock::time_point started_;
+  unsigned checks_ = 0;
+  std::atomic<unsigned> job_{0};
+  std::atomic<unsigned> cancelled_job_{0};
+};
+
+}  // namespace velnor::preview
+
+#endif  // VELNOR_PREVIEW_BUDGET_H_

@@ -1,0 +1,47 @@
+// The command families of the printer's command language. Each family is one table of rows
+// {letters, handler, description}, the letters written once; a handler reads its line's
+// parameters and returns what the line needs next (a block of binary data, and what takes it).
+#ifndef VELNOR_PREVIEW_COMMANDS_H_
+#define VELNOR_PREVIEW_COMMANDS_H_
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace velnor::preview {
+
+class Machine;
+
+// The binary data that follows a command line: count bytes, given to take when they have come
+// (complete) or the job ended first. keep false: the bytes are read past and take gets none.
+struct Next {
+  long long count = 0;
+  bool keep = false;
+  std::function<void(Machine& machine, std::string_view data, bool complete)> take;
+};
+
+using Handler = Next (*)(Machine& machine, std::string_view args);
+
+struct CommandRow {
+  const char* letters;
+  Handler handler;
+  const char* description;  // what the command does, in the words of its action
+};
+
+const std::vector<CommandRow>& settings_commands();
+const std::vector<CommandRow>& control_commands();
+const std::vector<CommandRow>& drawing_commands();
+const std::vector<CommandRow>& graphic_commands();
+const std::vector<CommandRow>& form_commands();
+
+// The row whose letters begin line, every family's rows searched longer letters first; null
+// for an unknown command.
+const CommandRow* find_command(std::string_view line);
+
+// A line of a form being stored ("FS" to "FE"): kept with its line end, with the binary data
+// that follows a bitmap header or a stored graphic line.
+Next record_line(Machine& machine, std::string_view line, bool header);
+
+}  // namespace velnor::preview
+
+#endif  // VELNOR_PREVIEW_COMMANDS_H_

@@ -1,0 +1,267 @@
+// Reading a job: its lines through the one command table, forms recalled through readers of
+// their own, and every job ended or stopped with a printer ready for the next.
+#include "preview/machine.h"
+
+#include <algorithm>
+
+namespace velnor::preview {
+
+namespace {
+
+int default_width(int dpi) { return dpi == 300 ? 1218 : 812; }
+
+// The lines of the identification banner that the library sends as one command.
+bool is_banner(std::string_view line) {
+  if (line == "Velnor" || line == "velnor," || line == "All rights reserved.") return true;
+  return line.size() > 13 && line.substr(4, 9) == " Version " &&
+         std::all_of(line.begin(), line.begin() + 4, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Every family's rows, longer letters first, so that "WA" is not read as "W" with "A".
+const std::vector<CommandRow>& command_table() {
+  static const std::vector<CommandRow> table = [] {
+    std::vector<CommandRow> rows;
+    for (const auto* family : {&settings_commands(), &control_commands(), &drawing_commands(),
+                               &graphic_commands(), &form_commands()}) {
+      rows.insert(rows.end(), family->begin(), family->end());
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const CommandRow& a, const CommandRow& b) {
+      return std::string_view(a.letters).size() > std::string_view(b.letters).size();
+    });
+    return rows;
+  }();
+  return table;
+}
+
+}  // namespace
+
+const CommandRow* find_command(std::string_view line) {
+  for (const CommandRow& row : command_table()) {
+    const std::string_view letters = row.letters;
+    if (line.substr(0, letters.size()) == letters) return &row;
+  }
+  return nullptr;
+}
+
+int shifted(int value, int by) {
+  const long long sum = static_cast<long long>(value) + by;
+  constexpr long long kLimit = 1LL << 30;
+  return static_cast<int>(sum < -kLimit ? -kLimit : (sum > kLimit ? kLimit : sum));
+}
+
+Machine::Machine(int dpi, int width)
+    : dpi_(dpi), default_width_(width == 0 ? default_width(dpi) : width) {
+  setup_.width = default_width_;
+}
+
+void Machine::feed(const unsigned char* data, std::size_t length) {
+  if (!job_started_) {
+    budget_.start(job_);
+    job_started_ = true;
+  }
+  if (stopped_) return;
+  try {
+    reader_.feed(data, length, *this);
+  } catch (const JobStop& reason) {
+    stop(reason.reason.c_str());
+  } catch (...) {
+    stop("the renderer ran out of memory");
+    throw;
+  }
+}
+
+void Machine::end_job() {
+  if (!job_started_) budget_.start(job_);
+  try {
+    if (!stopped_) {
+      reader_.end(*this);
+      if (recording_.active) {
+        reporter_.diagnose(
+            recording_.place, -1,
+            "form \"" + recording_.name + "\" has no FE before the job ends: not stored");
+      }
+    }
+  } catch (const JobStop& reason) {
+    stop(reason.reason.c_str());
+  } catch (...) {
+    stop("the renderer ran out of memory");
+    settle();
+    throw;
+  }
+  settle();
+}
+
+void Machine::stop(const char* reason) {
+  stopped_ = true;
+  try {
+    reporter_.stopped(place_, std::string("the job stops here (") + reason +
+                                  "): the rest of it is read past");
+  } catch (...) {
+    // Without memory for its diagnostic the job still stops.
+  }
+  clear_image();
+}
+
+void Machine::settle() {
+  reader_ = LineReader();
+  recording_ = Recording();
+  prompts_.expected = 0;
+  prompts_.may_follow = false;
+  form_depth_ = 0;
+  next_ = Next();
+  row_ = nullptr;
+  stopped_ = false;
+  job_started_ = false;
+  ++job_;
+}
+
+void Machine::clear_output() {
+  labels_.clear();
+  output_ = 0;
+  reporter_.clear();
+}
+
+DataRequest Machine::on_line(std::string_view line, const Position& where) {
+  if (form_depth_ == 0) place_ = Place{job_, where, {}};
+  budget_.check();
+  Next next;
+  if (recording_.active && line != "FE") {
+    next = record_line(*this, line, where.header);
+  } else {
+    if (reporter_.logging()) {
+      reporter_.log(format("job %lld line %lld: ", place_.job, place_.position.line) + place_.form +
+                    shown(line));
+    }
+    if (recording_.active) {
+      row_ = find_command(line);
+      next = row_->handler(*this, {});
+    } else {
+      run(line, &next);
+    }
+  }
+  next_ = std::move(next);
+  return {next_.count, next_.keep};
+}
+
+void Machine::run(std::string_view line, Next* next) {
+  if (prompts_.expected > 0) {
+    take_value(line);
+    return;
+  }
+  const bool prompt = prompts_.may_follow;
+  prompts_.may_follow = false;
+  if (line.empty()) return;
+  // The library ends a counter's step field with its own line end, so the prompt of "C" (and
+  // of "V") stands on the next line, after a comma for "C".
+  if (prompt && (line.front() == '"' || line.substr(0, 2) == ",\"")) {
+    act("prompt", "prompt " + shown(line));
+    return;
+  }
+  if (is_banner(line)) {
+    act("banner", "identification " + shown(line));
+    return;
+  }
+  row_ = find_command(line);
+  if (row_ == nullptr) {
+    report("unknown command: " + shown(line));
+    return;
+  }
+  *next = row_->handler(*this, line.substr(std::string_view(row_->letters).size()));
+}
+
+void Machine::take_value(std::string_view line) {
+  // The value of the next variable or counter, byte for byte.
+  const int field = prompts_.order[prompts_.read];
+  if (field >= 100) {
+    Counter& counter = store_.counter(field - 100);
+    counter.value = std::string(line);
+    counter.has_value = true;
+    const std::size_t length = counted_digits(counter.value).size();
+    if (length > static_cast<std::size_t>(counter.digits)) {
+      report(format("counter C%lld value has %lld digits", field - 100,
+                    static_cast<long long>(length)) +
+             format(", more than its %lld: printed whole on the next label, then counted within "
+                    "%lld digits",
+                    counter.digits, counter.digits));
+    }
+  } else {
+    Variable& variable = store_.variable(field);
+    variable.value = std::string(line);
+    variable.has_value = true;
+  }
+  ++prompts_.read;
+  if (prompts_.read == prompts_.expected) prompts_.expected = 0;
+  act("?", field >= 100 ? format("counter C%lld = ", field - 100) + shown(line)
+                        : format("variable V%02lld = ", field) + shown(line));
+}
+
+void Machine::on_data(std::string_view data, bool complete, const Position&) {
+  Next next = std::move(next_);
+  next_ = Next();
+  if (next.take) next.take(*this, data, complete);
+}
+
+void Machine::on_overlong_line(const Position& where) {
+  if (form_depth_ == 0) place_ = Place{job_, where, {}};
+  report(format("line longer than %lld bytes: skipped", LineReader::kMaxLine));
+}
+
+void Machine::recall(const std::string& name, const std::string& body) {
+  // The form's lines run through a reader of their own, reported at the recalling line.
+  const Place outer = place_;
+  ++form_depth_;
+  struct FormLines : LineHandler {
+    Machine& machine;
+    const Place& outer;
+    const std::string& name;
+    FormLines(Machine& m, const Place& o, const std::string& n) : machine(m), outer(o), name(n) {}
+    DataRequest on_line(std::string_view line, const Position& where) override {
+      machine.place_ = outer;
+      machine.place_.form =
+          outer.form + "form \"" + name + "\" line " + std::to_string(where.line) + ": ";
+      return machine.on_line(line, where);
+    }
+    void on_data(std::string_view data, bool complete, const Position& where) override {
+      machine.on_data(data, complete, where);
+    }
+    void on_overlong_line(const Position& where) override { machine.on_overlong_line(where); }
+  } lines(*this, outer, name);
+  LineReader reader;
+  reader.feed(reinterpret_cast<const unsigned char*>(body.data()), body.size(), lines);
+  reader.end(lines);
+  --form_depth_;
+  place_ = outer;
+}
+
+void Machine::add(Shape shape) {
+  budget_.spend(Budget::Kind::kElements, 1);
+  Element element{place_, std::move(shape)};
+  const std::size_t bytes = kept_bytes(element);
+  if (bytes > store_.room()) {
+    report(std::string(row_->letters) + ": the image buffer is full: not drawn");
+    return;
+  }
+  elements_.push_back(std::move(element));
+  store_.hold(bytes);
+  held_ += bytes;
+}
+
+void Machine::clear_image() {
+  elements_.clear();
+  store_.release(held_);
+  held_ = 0;
+  // Reports about an emptied buffer belong to no label.
+  reporter_.forget_waiting();
+}
+
+void Machine::reset() {
+  setup_ = LabelSetup();
+  setup_.width = default_width_;
+  clear_image();
+  store_.reset_fields();
+  prompts_.order.clear();
+  prompts_.expected = 0;
+  prompts_.any_form = false;
+}
+
+}  // namespace velnor::preview

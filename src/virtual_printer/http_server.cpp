@@ -1,0 +1,626 @@
+#include "http_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <ctime>
+#include <deque>
+#include <mutex>
+
+#include "net.h"
+#include "web_assets.h"
+
+namespace velnor::virtual_printer {
+namespace {
+
+using nlohmann::json;
+
+std::string iso_time(TimePoint time) {
+  const auto since = time.time_since_epoch();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count() % 1000;
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm utc;
+  gmtime_r(&seconds, &utc);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                static_cast<int>(ms));
+  return text;
+}
+
+double millimetres(int dots, int dpi) { return std::round(dots * 254.0 / dpi) / 10.0; }
+
+std::string label_key(unsigned job, unsigned number) {
+  return std::to_string(job) + "-" + std::to_string(number);
+}
+
+json label_number_json(unsigned number) { return number == 0 ? json(nullptr) : json(number); }
+
+// Bytes from a job are not always UTF-8: they are shown with replacement characters rather
+// than refused.
+std::string dump(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// A JSON array written one element at a time: a long list is never held whole as a document.
+class JsonList {
+ public:
+  void add(const json& element) {
+    text_ += text_.size() > 1 ? "," : "";
+    text_ += dump(element);
+  }
+  std::string text() const { return text_ + "]"; }
+
+ private:
+  std::string text_ = "[";
+};
+
+void send_json_text(httplib::Response& response, const std::string& text) {
+  response.set_header("Cache-Control", "no-store");
+  response.set_content(text, "application/json; charset=utf-8");
+}
+
+void send_json(httplib::Response& response, const json& value) {
+  send_json_text(response, dump(value));
+}
+
+void send_error(httplib::Response& response, int status, const std::string& message) {
+  response.status = status;
+  send_json(response, json{{"error", message}});
+}
+
+// The host part of a Host header: "[::1]:8631" gives "::1", "localhost:8631" "localhost".
+std::string host_of(const std::string& header) {
+  if (!header.empty() && header.front() == '[') {
+    const std::size_t close = header.find(']');
+    return close == std::string::npos ? header : header.substr(1, close - 1);
+  }
+  return header.substr(0, header.find(':'));
+}
+
+
+using Clock = std::chrono::steady_clock;
+
+// How often a connection's waits look whether the server stops or others wait.
+constexpr int kSliceMs = 100;
+// With connections waiting for a thread, one silent this long between its requests, or one
+// whose request has not arrived whole after kSlowRequest, gives its thread up.
+constexpr std::chrono::milliseconds kIdleWhileOthersWait{500};
+constexpr std::chrono::milliseconds kSlowRequestWhileOthersWait{1000};
+
+// Set on the accepting thread for a connection beyond the cap: it is answered 503 and closed.
+thread_local bool t_refuse = false;
+
+// A fixed set of threads for the connections, with a short bounded queue before them: a
+// connection that finds the queue full is refused at once, so descriptors stay bounded.
+class BoundedPool final : public httplib::TaskQueue {
+ public:
+  BoundedPool(std::size_t threads, std::size_t queue) : queue_limit_(queue) {
+    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  }
+  void enqueue(std::function<void()> task) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!stopping_ && tasks_.size() < queue_limit_) {
+        tasks_.push_back(std::move(task));
+        waiting_ = tasks_.size();
+        changed_.notify_one();
+        return;
+      }
+    }
+    t_refuse = true;
+    task();
+    t_refuse = false;
+  }
+  void shutdown() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+  // Connections accepted that wait for a thread.
+  std::size_t waiting() const { return waiting_; }
+
+ private:
+  void work() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+        if (tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+        waiting_ = tasks_.size();
+      }
+      task();
+    }
+  }
+
+  const std::size_t queue_limit_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> tasks_;
+  std::atomic<std::size_t> waiting_{0};
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// One connection's bytes, with its bounds: a request must arrive whole within the timeout, its
+// head within its caps, and each wait ends when the server stops.
+class GuardedStream final : public httplib::Stream {
+ public:
+  GuardedStream(net::Socket socket, const HttpLimits& limits, const std::atomic<bool>& stopping,
+                const BoundedPool& pool)
+      : socket_(socket), limits_(limits), stopping_(stopping), pool_(pool) {}
+
+  // Waits for the first byte of the next request; false when none comes in time.
+  bool next_request() {
+    const Clock::time_point idle_since = Clock::now();
+    const Clock::time_point until = idle_since + limits_.timeout;
+    for (;;) {
+      if (stopping_) return false;
+      const Clock::time_point now = Clock::now();
+      if (now >= until) return false;
+      if (pool_.waiting() > 0 && now - idle_since >= kIdleWhileOthersWait) return false;
+      if (net::wait_ready(socket_, false, kSliceMs)) break;
+    }
+    started_ = Clock::now();
+    head_bytes_ = 0;
+    head_lines_ = 0;
+    in_head_ = true;
+    last_ = 0;
+    return true;
+  }
+
+  bool is_readable() const override { return wait(false); }
+  bool is_writable() const override { return wait(true); }
+
+  ssize_t read(char* data, size_t size) override {
+    if (!wait(false)) return -1;
+    std::size_t count = 0;
+    std::string error;
+    switch (net::receive(socket_, data, size, &count, &error)) {
+      case net::Received::kBytes:
+        return count_head(data, count) ? static_cast<ssize_t>(count) : -1;
+      case net::Received::kClosed:
+        return 0;
+      default:
+        return -1;
+    }
+  }
+
+  ssize_t write(const char* data, size_t size) override {
+    if (!wait(true)) return -1;
+    const std::size_t sent = net::send_some(socket_, data, size);
+    return sent > 0 ? static_cast<ssize_t>(sent) : -1;
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    net::address_of(socket_, true, &ip, &port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    net::address_of(socket_, false, &ip, &port);
+  }
+  socket_t socket() const override { return static_cast<socket_t>(socket_); }
+
+ private:
+  // Waits in slices, so that a stop, the request's deadline, or others waiting end it.
+  bool wait(bool write) const {
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+      if (stopping_) return false;
+      const Clock::time_point now = Clock::now();
+      if (now - start >= limits_.timeout) return false;
+      if (!write && in_head_) {
+        if (now - started_ >= limits_.timeout) return false;
+        if (pool_.waiting() > 0 && now - started_ >= kSlowRequestWhileOthersWait) return false;
+      }
+      if (net::wait_ready(socket_, write, kSliceMs)) return true;
+    }
+  }
+
+  // Counts the head's bytes and lines until its blank line; false beyond a cap.
+  bool count_head(const char* data, std::size_t size) {
+    for (std::size_t i = 0; i < size && in_head_; ++i) {
+      ++head_bytes_;
+      if (data[i] == '\n') {
+        // A line that held nothing but its line end closes the head.
+        if (line_length_ == 0) in_head_ = false;
+        ++head_lines_;
+        line_length_ = 0;
+      } else if (data[i] != '\r') {
+        ++line_length_;
+      }
+      last_ = data[i];
+    }
+    return head_bytes_ <= limits_.max_header_bytes && head_lines_ <= limits_.max_headers + 2;
+  }
+
+  const net::Socket socket_;
+  const HttpLimits& limits_;
+  const std::atomic<bool>& stopping_;
+  const BoundedPool& pool_;
+  Clock::time_point started_;
+  std::size_t head_bytes_ = 0;
+  std::size_t head_lines_ = 0;
+  std::size_t line_length_ = 0;
+  bool in_head_ = false;
+  char last_ = 0;
+};
+
+}  // namespace
+
+// cpp-httplib's server with every connection handled by a guarded stream.
+class GuardedHttpServer final : public httplib::Server {
+ public:
+  explicit GuardedHttpServer(const HttpLimits& limits) : limits_(limits) {
+    const std::size_t threads = std::max<std::size_t>(1, limits.max_connections / 2);
+    new_task_queue = [this, threads] {
+      pool_ = new BoundedPool(threads, std::max<std::size_t>(1, limits_.max_connections - threads));
+      return pool_;
+    };
+    set_keep_alive_max_count(limits.max_requests_per_connection);
+    const auto seconds = std::max<long long>(1, limits.timeout.count() / 1000);
+    set_keep_alive_timeout(static_cast<time_t>(seconds));
+    set_read_timeout(limits.timeout);
+    set_write_timeout(limits.timeout);
+  }
+  void stop_all() {
+    stopping_ = true;
+    stop();
+  }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    const auto socket = static_cast<net::Socket>(sock);
+    if (t_refuse || stopping_ || pool_ == nullptr) {
+      static const char kBusy[] =
+          "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n"
+          "Retry-After: 1\r\n\r\n";
+      net::send_some(socket, kBusy, sizeof kBusy - 1);
+      net::close_socket(socket);
+      return true;
+    }
+    GuardedStream stream(socket, limits_, stopping_, *pool_);
+    for (std::size_t left = limits_.max_requests_per_connection; left > 0; --left) {
+      if (!stream.next_request()) break;
+      bool closed = false;
+      if (!process_request(stream, left == 1, closed, nullptr) || closed) break;
+    }
+    net::shut_down(socket);
+    net::close_socket(socket);
+    return true;
+  }
+
+  const HttpLimits& limits_;
+  BoundedPool* pool_ = nullptr;  // owned by the server's listening loop while it runs
+  std::atomic<bool> stopping_{false};
+};
+
+
+namespace {
+
+// The state lists this many names of stored graphics and forms, and counts them all, so that
+// the answer polled by the page stays small however much a printer stores.
+constexpr std::size_t kNamesListed = 1000;
+
+json first_names(const std::vector<std::string>& names) {
+  return json(std::vector<std::string>(
+      names.begin(), names.begin() + static_cast<std::ptrdiff_t>(std::min(names.size(), kNamesListed))));
+}
+
+}  // namespace
+
+json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits) {
+  const PrinterState& printer = snapshot.printer;
+  json events = json::array();
+  for (const Event& event : snapshot.events) {
+    events.push_back({{"time", iso_time(event.time)}, {"message", event.message}});
+  }
+  return {
+      {"version", snapshot.version},
+      {"printer",
+       {{"dpi", printer.dpi},
+        {"width", printer.width},
+        {"height", printer.height},
+        {"width_mm", millimetres(printer.width, printer.dpi)},
+        {"height_mm", millimetres(printer.height, printer.dpi)},
+        {"graphics", first_names(printer.graphics)},
+        {"graphics_count", printer.graphics.size()},
+        {"forms", first_names(printer.forms)},
+        {"forms_count", printer.forms.size()}}},
+      {"jobs_received", snapshot.jobs_received},
+      {"jobs_printed", snapshot.jobs_printed},
+      {"labels_printed", snapshot.labels_printed},
+      {"labels_kept", snapshot.labels_kept},
+      {"jobs_kept", snapshot.jobs_kept},
+      {"kept_bytes", snapshot.kept_bytes},
+      {"max_labels", limits.max_labels},
+      {"max_kept_bytes", limits.max_kept_bytes},
+      {"events", events},
+  };
+}
+
+std::string jobs_json(const JobsPage& page) {
+  JsonList jobs;
+  for (const JobPageEntry& entry : page.jobs) {
+    const StoredJob& job = entry.job;
+    json labels = json::array();
+    for (const unsigned number : entry.labels) labels.push_back(label_key(job.id, number));
+    json actions = json::array();
+    for (const StoredAction& action : job.actions) {
+      actions.push_back({{"line", action.line},
+                         {"label", label_number_json(action.label)},
+                         {"command", action.command},
+                         {"text", action.text}});
+    }
+    json diagnostics = json::array();
+    for (const StoredDiagnostic& diagnostic : job.diagnostics) {
+      diagnostics.push_back({{"offset", diagnostic.offset},
+                             {"line", diagnostic.line == 0 ? json(nullptr) : json(diagnostic.line)},
+                             {"label", label_number_json(diagnostic.label)},
+                             {"message", diagnostic.message}});
+    }
+    jobs.add({
+        {"id", job.id},
+        {"time", iso_time(job.time)},
+        {"source", job.source},
+        {"size", job.size},
+        {"done", job.done},
+        {"labels_printed", job.labels_printed},
+        {"labels", labels},
+        {"actions", actions},
+        {"diagnostics", diagnostics},
+        {"actions_not_kept", job.actions_not_kept},
+        {"diagnostics_not_kept", job.diagnostics_not_kept},
+        {"raw", job.bytes ? json("/jobs/" + std::to_string(job.id) + ".prn") : json(nullptr)},
+    });
+  }
+  return jobs.text();
+}
+
+std::string labels_json(const LabelsPage& page, int dpi) {
+  JsonList labels;
+  for (const LabelPageEntry& entry : page.labels) {
+    const StoredLabel& label = entry.label;
+    const std::string key = label_key(label.job, label.number);
+    labels.add({
+        {"id", key},
+        {"job", label.job},
+        {"number", label.number},
+        {"width", label.width},
+        {"height", label.height},
+        {"width_mm", millimetres(label.width, dpi)},
+        {"height_mm", millimetres(label.height, dpi)},
+        {"copies", label.copies},
+        {"png", "/labels/" + key + ".png"},
+        {"preview", label.preview ? "/labels/" + key + ".preview.png" : "/labels/" + key + ".png"},
+        {"time", entry.job_kept ? json(iso_time(entry.time)) : json(nullptr)},
+        {"source", entry.job_kept ? json(entry.source) : json(nullptr)},
+    });
+  }
+  return labels.text();
+}
+
+namespace {
+
+// A whole decimal number in range, or nothing.
+std::optional<unsigned long> parse_number(const std::string& text, unsigned long most) {
+  unsigned long value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value > most) return {};
+  return value;
+}
+
+// The page a request asks for: limit (default, 1..most) and after; false, answered, when
+// malformed.
+bool page_of(const httplib::Request& request, const HttpLimits& limits,
+             httplib::Response& response, std::size_t* limit, std::string* after) {
+  *limit = limits.page_limit;
+  if (request.has_param("limit")) {
+    const auto asked = parse_number(request.get_param_value("limit"), limits.max_page_limit);
+    if (!asked || *asked == 0) {
+      send_error(response, 400,
+                 "limit is a number from 1 to " + std::to_string(limits.max_page_limit));
+      return false;
+    }
+    *limit = *asked;
+  }
+  *after = request.get_param_value("after");
+  return true;
+}
+
+// Says where the next page is, when there is one (RFC 8288).
+void link_next(httplib::Response& response, const std::string& path, const std::string& after,
+               std::size_t limit) {
+  response.set_header("Link", "<" + path + "?after=" + after + "&limit=" + std::to_string(limit) +
+                                  ">; rel=\"next\"");
+}
+
+void send_png(httplib::Response& response, const std::shared_ptr<const std::string>& png) {
+  if (!png) return send_error(response, 404, "no such label kept");
+  response.set_header("Cache-Control", "no-cache");
+  response.set_content(*png, "image/png");
+}
+
+}  // namespace
+
+HttpServer::HttpServer(LabelStore& store, HttpLimits limits)
+    : store_(store),
+      limits_(std::move(limits)),
+      server_(std::make_unique<GuardedHttpServer>(limits_)) {
+  routes();
+}
+
+HttpServer::~HttpServer() { stop(); }
+
+bool HttpServer::bind(const ListenAddress& address, std::string* error) {
+  loopback_ = is_loopback_host(address.host);
+  if (!loopback_) {
+    // Bound beyond loopback, the page answers to the machine's own names and addresses and
+    // those allowed, never to a name a stranger's page rebinds to this machine.
+    own_names_ = net::own_names();
+    if (!address.host.empty()) own_names_.push_back(address.host);
+  }
+  int port = address.port;
+  bool bound;
+  if (port == 0) {
+    port = server_->bind_to_any_port(address.host);
+    bound = port > 0;
+  } else {
+    bound = server_->bind_to_port(address.host, port);
+  }
+  if (!bound) {
+    *error = "cannot serve the page on " + format_host_port(address.host, address.port);
+    return false;
+  }
+  address_ = format_host_port(address.host, port);
+  return true;
+}
+
+bool HttpServer::host_allowed(const std::string& host) const {
+  const auto same = [&host](const std::string& name) {
+    return name.size() == host.size() &&
+           std::equal(name.begin(), name.end(), host.begin(), [](char a, char b) {
+             return std::tolower(static_cast<unsigned char>(a)) ==
+                    std::tolower(static_cast<unsigned char>(b));
+           });
+  };
+  if (is_loopback_host(host)) return true;
+  if (std::any_of(limits_.allow_hosts.begin(), limits_.allow_hosts.end(), same)) return true;
+  return !loopback_ && std::any_of(own_names_.begin(), own_names_.end(), same);
+}
+
+void HttpServer::start() {
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+void HttpServer::stop() {
+  if (!thread_.joinable()) return;
+  server_->stop_all();
+  thread_.join();
+}
+
+void HttpServer::routes() {
+  httplib::Server& server = *server_;
+  server.set_payload_max_length(64 * 1024);
+  server.set_default_headers(
+      {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
+
+  // The page answers only to names of its own: a web page elsewhere cannot reach it by
+  // rebinding a name of its own to this machine. Changes come only from its own page.
+  server.set_pre_routing_handler(
+      [this](const httplib::Request& request, httplib::Response& response) {
+        if (!host_allowed(host_of(request.get_header_value("Host")))) {
+          send_error(response, 403,
+                     loopback_ ? "this printer answers to loopback names only"
+                               : "this printer answers to its own names only (--allow-host)");
+          return httplib::Server::HandlerResponse::Handled;
+        }
+        if (request.method == "POST") {
+          const std::string origin = request.get_header_value("Origin");
+          if (!origin.empty() && origin != "http://" + request.get_header_value("Host")) {
+            send_error(response, 403, "changes come from the printer's own page only");
+            return httplib::Server::HandlerResponse::Handled;
+          }
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+      });
+
+  for (std::size_t i = 0; i < kWebAssetCount; ++i) {
+    const WebAsset& asset = kWebAssets[i];
+    server.Get(asset.path, [&asset](const httplib::Request&, httplib::Response& response) {
+      response.set_header("Cache-Control", "no-cache");
+      response.set_header("Content-Security-Policy",
+                          "default-src 'self'; img-src 'self'; object-src 'none'; "
+                          "base-uri 'none'; frame-ancestors 'none'");
+      response.set_content(reinterpret_cast<const char*>(asset.data), asset.size,
+                           asset.content_type);
+    });
+  }
+
+  server.Get("/api/state", [this](const httplib::Request&, httplib::Response& response) {
+    json state = state_json(store_.snapshot(/*with_entries=*/false), store_.limits());
+    state["about"] = about_;
+    send_json(response, state);
+  });
+  server.Get("/api/jobs", [this](const httplib::Request& request, httplib::Response& response) {
+    std::size_t limit = 0;
+    std::string after;
+    if (!page_of(request, limits_, response, &limit, &after)) return;
+    unsigned long id = 0;
+    if (!after.empty()) {
+      const auto parsed = parse_number(after, 0xffffffffUL);
+      if (!parsed || *parsed == 0) return send_error(response, 400, "after is a job's id");
+      id = *parsed;
+    }
+    const JobsPage page = store_.jobs_page(static_cast<unsigned>(id), limit);
+    if (page.more && !page.jobs.empty()) {
+      link_next(response, "/api/jobs", std::to_string(page.jobs.back().job.id), limit);
+    }
+    send_json_text(response, jobs_json(page));
+  });
+  server.Get("/api/labels", [this](const httplib::Request& request, httplib::Response& response) {
+    std::size_t limit = 0;
+    std::string after;
+    if (!page_of(request, limits_, response, &limit, &after)) return;
+    unsigned long job = 0;
+    unsigned long number = 0;
+    if (!after.empty()) {
+      const std::size_t dash = after.find('-');
+      const auto parsed_job = parse_number(after.substr(0, dash), 0xffffffffUL);
+      const auto parsed_number = dash == std::string::npos
+                                     ? std::nullopt
+                                     : parse_number(after.substr(dash + 1), 0xffffffffUL);
+      if (!parsed_job || !parsed_number || *parsed_job == 0) {
+        return send_error(response, 400, "after is a label's id, JOB-NUMBER");
+      }
+      job = *parsed_job;
+      number = *parsed_number;
+    }
+    const LabelsPage page =
+        store_.labels_page(static_cast<unsigned>(job), static_cast<unsigned>(number), limit);
+    if (page.more && !page.labels.empty()) {
+      const StoredLabel& last = page.labels.back().label;
+      link_next(response, "/api/labels", label_key(last.job, last.number), limit);
+    }
+    send_json_text(response, labels_json(page, store_.dpi()));
+  });
+  // With or without a body: what it holds is not read.
+  server.Post("/api/clear", [this](const httplib::Request&, httplib::Response& response,
+                                   const httplib::ContentReader&) {
+    store_.clear();
+    response.set_header("Connection", "close");
+    send_json(response, json{{"cleared", true}});
+  });
+
+  server.Get(R"(/labels/(\d{1,9})-(\d{1,9})\.png)",
+             [this](const httplib::Request& request, httplib::Response& response) {
+               send_png(response, store_.label_png(std::stoul(request.matches[1]),
+                                                   std::stoul(request.matches[2])));
+             });
+  server.Get(R"(/labels/(\d{1,9})-(\d{1,9})\.preview\.png)",
+             [this](const httplib::Request& request, httplib::Response& response) {
+               send_png(response, store_.label_preview(std::stoul(request.matches[1]),
+                                                       std::stoul(request.matches[2])));
+             });
+  server.Get(R"(/jobs/(\d{1,9})\.prn)", [this](const httplib::Request& request,
+                                               httplib::Response& response) {
+    const std::string id = request.matches[1];
+    const auto bytes = store_.job_bytes(static_cast<unsigned>(std::stoul(id)));
+    if (!bytes) return send_error(response, 404, "no such job kept");
+    response.set_header("Cache-Control", "no-cache");
+    response.set_header("Content-Disposition", "attachment; filename=\"" + id + ".prn\"");
+    response.set_content(*bytes, "application/octet-stream");
+  });
+}
+
+}  // namespace velnor::virtual_printer

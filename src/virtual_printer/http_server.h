@@ -1,0 +1,76 @@
+// The page and the JSON API over HTTP. Every handler reads a bounded page of the store, so no
+// answer grows with what is kept; every connection is bounded in time and size, and their
+// number is capped, so no client holds the page from the others or the process's descriptors.
+#ifndef VELNOR_VIRTUAL_PRINTER_HTTP_SERVER_H_
+#define VELNOR_VIRTUAL_PRINTER_HTTP_SERVER_H_
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "label_store.h"
+#include "listen_address.h"
+
+namespace velnor::virtual_printer {
+
+struct HttpLimits {
+  // Connections served or waiting at once; half are served, the rest wait, more are refused.
+  std::size_t max_connections = 32;
+  // To send a whole request (its line, headers and body), and for each wait to read or write.
+  std::chrono::milliseconds timeout{5000};
+  std::size_t max_header_bytes = 16 * 1024;
+  std::size_t max_headers = 64;
+  std::size_t max_requests_per_connection = 20;
+  // Items in a page of /api/jobs and /api/labels when the request does not say, and at most.
+  std::size_t page_limit = 50;
+  std::size_t max_page_limit = 500;
+  // Names the page answers to besides the machine's own, when bound to all its addresses.
+  std::vector<std::string> allow_hosts;
+};
+
+class GuardedHttpServer;
+
+class HttpServer {
+ public:
+  HttpServer(LabelStore& store, HttpLimits limits);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds; false with a message when the address cannot be had.
+  bool bind(const ListenAddress& address, std::string* error);
+  std::string address() const { return address_; }
+  // Served as it stands under "about" in /api/state (addresses, limits).
+  void set_about(nlohmann::json about) { about_ = std::move(about); }
+
+  void start();
+  // Closes every connection, whatever its client does, and waits for the threads.
+  void stop();
+
+ private:
+  void routes();
+  bool host_allowed(const std::string& host) const;
+
+  LabelStore& store_;
+  HttpLimits limits_;
+  nlohmann::json about_ = nlohmann::json::object();
+  std::unique_ptr<GuardedHttpServer> server_;
+  std::string address_;
+  // Empty: loopback names only. Else the names and addresses the page answers to.
+  std::vector<std::string> own_names_;
+  bool loopback_ = true;
+  std::thread thread_;
+};
+
+// The store as the API shows it: the state, and pages of jobs and labels, newest first.
+nlohmann::json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits);
+std::string jobs_json(const JobsPage& page);
+std::string labels_json(const LabelsPage& page, int dpi);
+
+}  // namespace velnor::virtual_printer
+
+#endif  // VELNOR_VIRTUAL_PRINTER_HTTP_SERVER_H_

@@ -1,0 +1,75 @@
+// Jobs on their way from the connections to the one printer: a job joins the queue once it has
+// arrived whole, so no host still sending holds back another's complete job; the printer takes
+// them in the order they were complete.
+#ifndef VELNOR_VIRTUAL_PRINTER_JOB_QUEUE_H_
+#define VELNOR_VIRTUAL_PRINTER_JOB_QUEUE_H_
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velnor::virtual_printer {
+
+// Why a job ended other than by its host closing the connection: reported with the job.
+struct JobNote {
+  unsigned long long offset = 0;  // bytes of the job received when it happened
+  std::string message;
+};
+
+struct Job {
+  unsigned id = 0;                             // given when it joins the queue: 1, 2, ...
+  std::chrono::system_clock::time_point time;  // when its first byte arrived
+  std::string source;                          // the host's address and port
+  std::string bytes;
+  std::vector<JobNote> notes;
+};
+
+// A job accepted but not printed whole when the printer stopped.
+struct UnprintedJob {
+  unsigned id = 0;
+  std::string source;
+  std::size_t size = 0;
+  std::string why;
+  std::string kept_as;  // the file holding its bytes, empty when none could be written
+};
+
+class JobQueue {
+ public:
+  // taken runs on the printer's thread whenever it takes a job: there is room for another.
+  // Set before any thread uses the queue.
+  void set_taken(std::function<void()> taken) { taken_ = std::move(taken); }
+
+  // Gives the job the next id and queues it behind the earlier ones; its id.
+  unsigned push(std::shared_ptr<Job> job);
+  // Numbers a job that will never be queued (one cut off by a stop), in the same sequence.
+  unsigned number(Job& job);
+  // The next job; null once the queue is closed.
+  std::shared_ptr<Job> take();
+  // Jobs waiting for the printer.
+  std::size_t waiting() const;
+
+  // No more jobs: take returns null once the queue is empty.
+  void finish();
+  // No more jobs: take returns null from now on; the jobs not taken are handed back, oldest
+  // first, for keeping elsewhere.
+  std::vector<std::shared_ptr<Job>> close();
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<Job>> queue_;
+  unsigned next_id_ = 1;
+  bool closed_ = false;
+  bool finished_ = false;
+  std::function<void()> taken_;
+};
+
+}  // namespace velnor::virtual_printer
+
+#endif  // VELNOR_VIRTUAL_PRINTER_JOB_QUEUE_H_

@@ -1,0 +1,73 @@
+#include "printer_service.h"
+
+#include <cstdlib>
+
+namespace velnor::virtual_printer {
+
+PrinterService::PrinterService(const ListenerLimits& listener_limits,
+                               const StoreLimits& store_limits, PrinterOptions printer_options)
+    : printer_options_(printer_options),
+      store_(store_limits),
+      listener_(queue_, listener_limits,
+                [this](std::string message) { store_.add_event(std::move(message)); }),
+      printer_(queue_, store_, std::move(printer_options)) {
+  queue_.set_taken([this] { listener_.wake(); });
+}
+
+PrinterService::~PrinterService() { finish(); }
+
+bool PrinterService::bind(const ListenAddress& address, std::string* error) {
+  return printer_.create(error) && listener_.bind(address, error);
+}
+
+void PrinterService::start() {
+  printer_.start();
+  listener_.start();
+  started_ = true;
+}
+
+void PrinterService::finish() {
+  if (!started_) return;
+  started_ = false;
+  // The jobs still arriving are printed with what they received, after the others.
+  for (std::shared_ptr<Job>& job : listener_.stop()) queue_.push(std::move(job));
+  queue_.finish();
+  printer_.join();
+}
+
+std::vector<UnprintedJob> PrinterService::stop() {
+  std::vector<UnprintedJob> unprinted;
+  if (!started_) return unprinted;
+  started_ = false;
+  printer_.cancel();
+  const std::vector<std::shared_ptr<Job>> cut_off = listener_.stop();
+  const std::vector<std::shared_ptr<Job>> waiting = queue_.close();
+  printer_.join();
+  if (printer_.cut_short().id != 0) unprinted.push_back(printer_.cut_short());
+  for (const std::shared_ptr<Job>& job : waiting) {
+    unprinted.push_back(keep(*job, "the printer stopped before printing it"));
+  }
+  for (const std::shared_ptr<Job>& job : cut_off) {
+    queue_.number(*job);
+    unprinted.push_back(keep(*job, "the printer stopped before it arrived whole"));
+  }
+  return unprinted;
+}
+
+UnprintedJob PrinterService::keep(const Job& job, std::string why) {
+  UnprintedJob kept{job.id, job.source, job.bytes.size(), std::move(why), ""};
+  if (printer_.keep_job_file(job)) {
+    kept.kept_as = printer_options_.out_dir + "/" + std::to_string(job.id) + ".prn";
+  }
+  store_.add_event("job " + std::to_string(job.id) + " from " + job.source + " (" +
+                   std::to_string(kept.size) + " bytes) not printed: " + kept.why +
+                   (kept.kept_as.empty() ? "" : "; kept as " + kept.kept_as));
+  return kept;
+}
+
+int PrinterService::port() const {
+  const std::string bound = address();
+  return std::atoi(bound.substr(bound.rfind(':') + 1).c_str());
+}
+
+}  // namespace velnor::virtual_printer

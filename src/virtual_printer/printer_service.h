@@ -1,0 +1,54 @@
+// The virtual printer's pieces wired together: the network side, the job queue, the printer's
+// thread and the store, started and stopped in the order that loses no job accepted.
+#ifndef VELNOR_VIRTUAL_PRINTER_PRINTER_SERVICE_H_
+#define VELNOR_VIRTUAL_PRINTER_PRINTER_SERVICE_H_
+
+#include <string>
+#include <vector>
+
+#include "job_queue.h"
+#include "label_store.h"
+#include "listen_address.h"
+#include "tcp_listener.h"
+#include "virtual_printer.h"
+
+namespace velnor::virtual_printer {
+
+class PrinterService {
+ public:
+  PrinterService(const ListenerLimits& listener_limits, const StoreLimits& store_limits,
+                 PrinterOptions printer_options);
+  ~PrinterService();
+  PrinterService(const PrinterService&) = delete;
+  PrinterService& operator=(const PrinterService&) = delete;
+
+  // Makes the printer and binds the address; false with a message when either fails.
+  bool bind(const ListenAddress& address, std::string* error);
+  void start();
+  // Stops taking jobs and waits until every job received is printed, those still arriving
+  // with what they received. Idempotent.
+  void finish();
+  // Stops at once: connections close, the job being printed stops before its next piece, and
+  // the jobs not printed whole are kept as files in the out directory, when there is one.
+  // Returns them, oldest first. Idempotent.
+  std::vector<UnprintedJob> stop();
+
+  // The address bound, with the port the system chose for port 0.
+  std::string address() const { return listener_.address(); }
+  int port() const;
+  LabelStore& store() { return store_; }
+
+ private:
+  UnprintedJob keep(const Job& job, std::string why);
+
+  PrinterOptions printer_options_;
+  LabelStore store_;
+  JobQueue queue_;
+  TcpListener listener_;
+  VirtualPrinter printer_;
+  bool started_ = false;
+};
+
+}  // namespace velnor::virtual_printer
+
+#endif  // VELNOR_VIRTUAL_PRINTER_PRINTER_SERVICE_H_

@@ -1,0 +1,87 @@
+// The printer's network side: raw TCP as a network label printer takes it. Every connection is
+// one job, gathered here until it has arrived whole (the host closed, or a bound ended it), then
+// handed to the job queue. One thread serves every connection; when every slot is taken, a host
+// that has gone silent or only trickles gives its slot to one that waits.
+#ifndef VELNOR_VIRTUAL_PRINTER_TCP_LISTENER_H_
+#define VELNOR_VIRTUAL_PRINTER_TCP_LISTENER_H_
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "job_queue.h"
+#include "listen_address.h"
+#include "net.h"
+
+namespace velnor::virtual_printer {
+
+struct ListenerLimits {
+  std::size_t max_job_bytes = std::size_t{64} << 20;  // the rest of a larger job is refused
+  std::chrono::milliseconds idle_timeout{30000};      // a silent connection's job ends then
+  std::chrono::milliseconds job_timeout{120000};      // and any connection's job ends by then
+  std::size_t max_connections = 16;                   // further hosts wait in the backlog
+};
+
+class TcpListener {
+ public:
+  // report receives a line for what happened outside any job (a slot taken back).
+  TcpListener(JobQueue& queue, ListenerLimits limits, std::function<void(std::string)> report);
+  ~TcpListener();
+  TcpListener(const TcpListener&) = delete;
+  TcpListener& operator=(const TcpListener&) = delete;
+
+  // Binds and listens; false with a message when the address cannot be had.
+  bool bind(const ListenAddress& address, std::string* error);
+  // The address bound, with the port the system chose for port 0.
+  std::string address() const { return address_; }
+
+  void start();
+  // Stops accepting, closes every connection and waits for the thread; the jobs still
+  // arriving, not queued, are handed back. Idempotent.
+  std::vector<std::shared_ptr<Job>> stop();
+  // Tells the thread to look again: the queue has room for another job.
+  void wake();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Connection {
+    net::Socket socket = net::kNoSocket;
+    std::string peer;
+    std::shared_ptr<Job> job;  // null until the first byte
+    Clock::time_point opened;
+    Clock::time_point last_heard;
+  };
+
+  void serve();
+  // The time until the next bound of a connection ends, for poll; -1 when none.
+  int next_timeout_ms(Clock::time_point now, bool waiting_host) const;
+  void accept_waiting(Clock::time_point now);
+  // Takes a slot back from a silent or trickling host; false when every host is busy.
+  bool make_room(Clock::time_point now);
+  // Reads what the connection has, one fair share at most.
+  void receive(Connection& connection, Clock::time_point now);
+  void end_expired(Clock::time_point now);
+  // Hands the connection's job to the queue (with why, when not empty) and closes it.
+  void end(Connection& connection, const std::string& why, bool reset);
+  void forget_closed();
+
+  JobQueue& queue_;
+  ListenerLimits limits_;
+  std::function<void(std::string)> report_;
+  net::Socket listener_ = net::kNoSocket;
+  net::Waker waker_;
+  std::string address_;
+  std::vector<Connection> connections_;
+  std::vector<std::shared_ptr<Job>> cut_off_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+}  // namespace velnor::virtual_printer
+
+#endif  // VELNOR_VIRTUAL_PRINTER_TCP_LISTENER_H_

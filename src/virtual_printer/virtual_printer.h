@@ -1,0 +1,66 @@
+// The one long-lived printer behind the network side: it takes the jobs in the order they
+// arrived whole and feeds each to a preview printer, so stored graphics, forms, label size and
+// counters persist from job to job, and hands every label, action and diagnostic to the store
+// (and, when asked, to files) as soon as the printer makes it.
+#ifndef VELNOR_VIRTUAL_PRINTER_VIRTUAL_PRINTER_H_
+#define VELNOR_VIRTUAL_PRINTER_VIRTUAL_PRINTER_H_
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "job_queue.h"
+#include "label_store.h"
+#include "preview/printer.h"
+
+namespace velnor::virtual_printer {
+
+struct PrinterOptions {
+  int dpi = 203;
+  int width_dots = 0;   // 0: the default width of the resolution
+  std::string out_dir;  // when set, DIR/JOB-LABEL.png and DIR/JOB.prn are written too
+  preview::JobLimits job_limits;  // what one job may cost at most
+};
+
+class VirtualPrinter {
+ public:
+  VirtualPrinter(JobQueue& queue, LabelStore& store, PrinterOptions options);
+  ~VirtualPrinter();
+  VirtualPrinter(const VirtualPrinter&) = delete;
+  VirtualPrinter& operator=(const VirtualPrinter&) = delete;
+
+  // Makes the printer; false with a message when it cannot be made.
+  bool create(std::string* error);
+  void start();
+  // Stops the job being printed before its next piece and prints no other; returns at once.
+  void cancel();
+  // Waits until the queue is closed (or the printer cancelled) and the job in hand is done.
+  void join();
+  // The job cancelled in its middle (id 0 when none was), with its bytes kept as a file when
+  // there is an out directory.
+  const UnprintedJob& cut_short() const { return cut_short_; }
+
+  // Writes a job's bytes as DIR/ID.prn when an out directory is set; false when it could not.
+  bool keep_job_file(const Job& job);
+
+ private:
+  void run();
+  void print(Job& job);
+  // Moves what the printer made so far to the store; labels_done counts the job's labels.
+  void drain(const Job& job, unsigned* labels_done);
+  void publish_state();
+  bool write_file(const std::string& name, const std::string& bytes);
+
+  JobQueue& queue_;
+  LabelStore& store_;
+  PrinterOptions options_;
+  std::unique_ptr<preview::Printer> printer_;
+  std::atomic<bool> cancelled_{false};
+  UnprintedJob cut_short_;
+  std::thread thread_;
+};
+
+}  // namespace velnor::virtual_printer
+
+#endif  // VELNOR_VIRTUAL_PRINTER_VIRTUAL_PRINTER_H_

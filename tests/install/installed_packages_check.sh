@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs inside the throwaway root of debian_packages_test.sh: installs the packages with apt-get,
+# runs the README's examples as a user would, purges the packages and checks they left nothing.
+#   installed_packages_check.sh SHARE_DIR
+set -euo pipefail
+share=$1
+names=(libvelnor2 libvelnor-dev velnor-preview python3-velnor)
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cd "$share"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends ./debs/*.deb \
+  >apt-install.log 2>&1 || { cat apt-install.log; fail "apt-get install"; }
+for name in "${names[@]}"; do
+  [[ $(dpkg-query -W -f='${Status}' "$name") == "install ok installed" ]] || fail "$name not installed"
+done
+owned=$(dpkg -L "${names[@]}" | LC_ALL=C sort -u)
+
+# Each example in a fresh directory, its commands run as the README gives them.
+run_example() {
+  local name=$1 dir=$share/run-$1
+  shift
+  mkdir "$dir"
+  cp "$@" "$dir/"
+  cp -r examples/bindings "$dir/"
+  (cd "$dir" && bash -euo pipefail "$share/examples/$name.sh") >"$dir.log" 2>&1 ||
+    { cat "$dir.log"; fail "the README's $name example"; }
+  cmp -s "$dir/label.prn" expected.prn || fail "$name printed $(od -c "$dir/label.prn" | head -5)"
+  cmp -s "$dir/label.png" expected.png || fail "the installed velnor-preview drew $name otherwise"
+}
+run_example label-c examples/label.c
+run_example label-py examples/label.py
+if command -v mcs >/dev/null && command -v mono >/dev/null; then
+  run_example label-cs examples/label.cs
+else
+  echo "no Mono here (mono-mcs, mono-runtime): the C# example is not run"
+fi
+
+# The CMake package of libvelnor-dev.
+mkdir cmake-host
+printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' 'project(host C)' \
+  'find_package(velnor 2 REQUIRED)' 'add_executable(host label.c)' \
+  'target_link_libraries(host PRIVATE velnor::velnor)' >cmake-host/CMakeLists.txt
+cp examples/label.c cmake-host/
+cmake -S cmake-host -B cmake-host/build >/dev/null && cmake --build cmake-host/build >/dev/null ||
+  fail "find_package(velnor) against the installed package"
+
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${names[@]}" >apt-purge.log 2>&1 ||
+  { cat apt-purge.log; ls -la /var/lib/dpkg/updates; fail "apt-get purge"; }
+grep -i "warning" apt-purge.log && fail "the purge warned"
+for name in "${names[@]}"; do
+  ! dpkg-query -W "$name" >/dev/null 2>&1 || fail "$name is still known to dpkg after the purge"
+done
+left=()
+while IFS= read -r path; do
+  [[ $path != /. ]] && [[ -e $path || -L $path ]] || continue
+  # Directories the system keeps for other packages.
+  [[ -d $path && ! -L $path && -n $(dpkg -S "$path" 2>/dev/null) ]] && continue
+  left+=("$path")
+done <<<"$owned"
+((${#left[@]} == 0)) || fail "left after the purge: ${left[*]}"
+! ldconfig -p | grep -q libvelnor || fail "the loader's cache still lists libvelnor"
+echo "installed, ran the README's examples, purged cleanly"

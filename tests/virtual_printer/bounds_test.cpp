@@ -1,0 +1,337 @@
+// The virtual printer against hosts and page clients that misbehave: each case runs the program
+// on loopback, makes the client do its worst for a bounded time, and checks that a well-behaved
+// host's job and the page still get through at once.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "preview_support.h"
+#include "printer_process.h"
+#include "support/port_fixture.h"
+#include "support/posix/real_port_fixture.h"
+
+namespace velnor::testing {
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const std::string kSmallLabel = "N\r\nq400\r\nQ120,24\r\nLO10,10,200,40\r\nW1,1\r\n";
+
+// Connections that each send a byte of bytes every period (never, when period is zero) until
+// the object goes.
+class Clients {
+ public:
+  Clients(int port, std::size_t count, milliseconds period, std::string bytes)
+      : bytes_(std::move(bytes)) {
+    for (std::size_t i = 0; i < count; ++i) fds_.push_back(connect_loopback(port));
+    if (period.count() > 0) {
+      thread_ = std::thread([this, period] {
+        for (std::size_t at = 0; !stop_; at = (at + 1) % bytes_.size()) {
+          for (const int fd : fds_) ::send(fd, &bytes_[at], 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+          for (auto slept = milliseconds(0); slept < period && !stop_; slept += milliseconds(10)) {
+            std::this_thread::sleep_for(milliseconds(10));
+          }
+        }
+      });
+    }
+  }
+  ~Clients() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (const int fd : fds_) ::close(fd);
+  }
+  bool connected() const {
+    return std::all_of(fds_.begin(), fds_.end(), [](int fd) { return fd >= 0; });
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<int> fds_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Sends a job and waits until it is printed; the seconds it took, or a large number.
+double print_time(const PrinterProcess& printer, const std::string& job, std::size_t printed_after,
+                  milliseconds limit = milliseconds(8000)) {
+  const Clock::time_point start = Clock::now();
+  if (!send_job(printer.tcp_port(), job)) return 1e9;
+  if (!printer.wait_for_jobs(printed_after, limit)) return 1e9;
+  return seconds_since(start);
+}
+
+// A GET of the page's server on a connection of its own; the status, -1 when none came in time.
+int probe(const PrinterProcess& printer, const std::string& path = "/api/state") {
+  int status = 0;
+  printer.get(path, &status);
+  return status;
+}
+
+class BoundsTest : public RealPortTest {};
+
+// Hosts that hold a connection without finishing their job do not hold back the others.
+TEST_F(BoundsTest, TricklingHostHoldsBackNoCompleteJob) {
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  Clients trickler(printer.tcp_port(), 1, milliseconds(300), kSmallLabel);
+  std::this_thread::sleep_for(milliseconds(400));
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  ASSERT_TRUE(printer.wait_for_jobs(20, milliseconds(5000)));
+  EXPECT_LT(seconds_since(start), 3.0);
+  EXPECT_EQ(printer.get_json("/api/state")["jobs_printed"], 20);
+}
+
+TEST_F(BoundsTest, SilentOrTricklingHostsInEverySlotLockNoHostOut) {
+  const struct {
+    const char* name;
+    milliseconds period;
+  } cases[] = {{"silent", milliseconds(0)}, {"trickling", milliseconds(250)}};
+  for (const auto& hosts : cases) {
+    SCOPED_TRACE(hosts.name);
+    PrinterProcess printer({"--max-connections", "16"});
+    ASSERT_TRUE(printer.running());
+    Clients holders(printer.tcp_port(), 16, hosts.period, "N\r\n");
+    ASSERT_TRUE(holders.connected());
+    std::this_thread::sleep_for(milliseconds(200));
+    // The host waits in the backlog, its bytes sent, until a slot comes free: never refused.
+    EXPECT_LT(print_time(printer, kSmallLabel, 1), 5.0);
+    const json job = printer.get_json("/api/jobs?limit=500");
+    EXPECT_TRUE(std::any_of(job.begin(), job.end(), [](const json& entry) {
+      return entry["size"] == kSmallLabel.size() && entry["labels"].size() == 1;
+    }));
+  }
+}
+
+// Publishing the printer's state after each job costs what is stored, not its square.
+TEST_F(BoundsTest, ManyStoredFormsDoNotSlowLaterJobs) {
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  std::string forms = "N\r\n";
+  for (int i = 0; i < 20000; ++i) forms += "FS\"F" + std::to_string(i) + "\"\r\nLO0,0,1,1\r\nFE\r\n";
+  ASSERT_LT(print_time(printer, forms, 1, milliseconds(30000)), 30.0);
+  const json state = printer.get_json("/api/state");
+  EXPECT_EQ(state["printer"]["forms_count"], 20000);
+  EXPECT_EQ(state["printer"]["forms"].size(), 1000u);
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  ASSERT_TRUE(printer.wait_for_jobs(11, milliseconds(20000)));
+  EXPECT_LT(seconds_since(start), 2.0);
+}
+
+TEST_F(BoundsTest, SlowHttpClientsDoNotTakeThePage) {
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  // Eight clients each sending a header line a second, as long as the test lasts.
+  Clients slow(printer.http_port(), 8, milliseconds(40),
+               "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: yes\r\n");
+  std::this_thread::sleep_for(milliseconds(300));
+  for (int i = 0; i < 3; ++i) {
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(probe(printer), 200);
+    EXPECT_LT(seconds_since(start), 2.0);
+  }
+}
+
+TEST_F(BoundsTest, IdleHttpConnectionsLeaveThePageAndThePrinterReachable) {
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  Clients idle(printer.http_port(), 200, milliseconds(0), "");
+  std::this_thread::sleep_for(milliseconds(200));
+  const Clock::time_point start = Clock::now();
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  // Refused at once or answered, never left waiting: within moments the page answers again.
+  bool printed = false;
+  while (!printed && seconds_since(start) < 5) {
+    int status = 0;
+    const std::string body = printer.get("/api/state", &status);
+    printed = status == 200 && json::parse(body)["jobs_printed"] == 1;
+    if (!printed) std::this_thread::sleep_for(milliseconds(100));
+  }
+  EXPECT_TRUE(printed);
+  EXPECT_LT(seconds_since(start), 5.0);
+}
+
+// A request's head is capped: the server hangs up long before a flood of headers is all sent.
+TEST_F(BoundsTest, FloodOfHeadersIsCutAtItsCap) {
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  const int fd = connect_loopback(printer.http_port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(send_all(fd, "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+  const std::string line = "X-Flood: " + std::string(1000, 'a') + "\r\n";
+  std::size_t sent = 0;
+  const std::size_t flood = std::size_t{256} << 20;
+  while (sent < flood && send_all(fd, line)) sent += line.size();
+  ::close(fd);
+  EXPECT_LT(sent, flood / 8);
+  EXPECT_EQ(probe(printer), 200);
+}
+
+TEST_F(BoundsTest, ListsArePagedAndThePagesJoinUp) {
+  PrinterProcess printer({"--page-limit", "4"});
+  ASSERT_TRUE(printer.running());
+  const std::string two = "N\r\nq100\r\nQ40,0\r\nLO0,0,10,10\r\nW2\r\n";
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(send_job(printer.tcp_port(), two));
+  ASSERT_TRUE(printer.wait_for_jobs(7));
+  const auto ids = [](const json& list) {
+    std::vector<std::string> ids;
+    for (const json& item : list) ids.push_back(item["id"].dump());
+    return ids;
+  };
+  EXPECT_EQ(ids(printer.get_json("/api/jobs")), (std::vector<std::string>{"7", "6", "5", "4"}));
+  EXPECT_EQ(ids(printer.get_json("/api/jobs?after=4&limit=10")),
+            (std::vector<std::string>{"3", "2", "1"}));
+  EXPECT_EQ(ids(printer.get_json("/api/labels?after=2-2&limit=3")),
+            (std::vector<std::string>{"\"2-1\"", "\"1-2\"", "\"1-1\""}));
+  EXPECT_EQ(printer.get_json("/api/labels").size(), 4u);
+  // The next page is named in a Link header, and only while there is one.
+  httplib::Client client("127.0.0.1", printer.http_port());
+  const auto first = client.Get("/api/labels?limit=10");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->get_header_value("Link"), "</api/labels?after=3-1&limit=10>; rel=\"next\"");
+  const auto last = client.Get("/api/labels?after=3-1&limit=10");
+  ASSERT_TRUE(last);
+  EXPECT_EQ(json::parse(last->body).size(), 4u);
+  EXPECT_FALSE(last->has_header("Link"));
+  for (const char* bad : {"/api/jobs?limit=0", "/api/jobs?limit=501", "/api/jobs?after=x",
+                          "/api/labels?after=3", "/api/labels?limit=-1"}) {
+    EXPECT_EQ(probe(printer, bad), 400) << bad;
+  }
+}
+
+// Bound to every address, the page answers only to the machine's own names and those allowed.
+TEST_F(BoundsTest, WildcardBoundPageRefusesForeignHostNames) {
+  PrinterProcess printer({"--http", "0.0.0.0:0", "--allow-host", "printer.example"});
+  ASSERT_TRUE(printer.running());
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  ASSERT_TRUE(printer.wait_for_jobs(1));
+  const std::string port = ":" + std::to_string(printer.http_port());
+  for (const char* path : {"/api/jobs", "/jobs/1.prn", "/labels/1-1.png", "/"}) {
+    SCOPED_TRACE(path);
+    int status = 0;
+    printer.get(path, &status, {{"Host", "evil.example" + port}});
+    EXPECT_EQ(status, 403);
+    printer.get(path, &status, {{"Host", "printer.example" + port}});
+    EXPECT_EQ(status, 200);
+    printer.get(path, &status, {{"Host", "localhost" + port}});
+    EXPECT_EQ(status, 200);
+  }
+  EXPECT_EQ(printer.post("/api/clear", {{"Host", "evil.example" + port}}), 403);
+  EXPECT_EQ(printer.get_json("/api/jobs").size(), 1u);
+}
+
+TEST_F(BoundsTest, ClearNeedsNoBody) {
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  ASSERT_TRUE(printer.wait_for_jobs(1));
+  const int fd = connect_loopback(printer.http_port());
+  ASSERT_TRUE(send_all(fd, "POST /api/clear HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  std::string answer(256, '\0');
+  answer.resize(std::max<ssize_t>(0, ::recv(fd, answer.data(), answer.size(), 0)));
+  ::close(fd);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+  EXPECT_TRUE(printer.get_json("/api/jobs").empty());
+}
+
+// A label too large for a browser to show gets a picture scaled to its card.
+TEST_F(BoundsTest, HugeLabelHasAScaledPreviewBesideItsFullPicture) {
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  ASSERT_TRUE(send_job(printer.tcp_port(),
+                       "N\r\nq8000\r\nQ6000,0\r\nLO0,0,8000,8\r\nLO0,5992,8000,8\r\nW1\r\n" +
+                           kSmallLabel));
+  ASSERT_TRUE(printer.wait_for_jobs(1));
+  const json labels = printer.get_json("/api/labels");
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0]["preview"], labels[0]["png"]);  // small: itself
+  const json& huge = labels[1];
+  EXPECT_EQ(huge["preview"], "/labels/1-1.preview.png");
+  const std::string path = std::filesystem::current_path() / "preview.png";
+  write_file(path, printer.get(huge["preview"]));
+  Dots dots;
+  ASSERT_TRUE(read_png(path, &dots));
+  // 8 dots scaled down to one: 1000 x 750, its top and bottom rows black.
+  EXPECT_EQ(dots.width, 1000);
+  EXPECT_EQ(dots.height, 750);
+  const auto black = [&dots](int x, int y) { return dots.ink.at(y * dots.width + x) != 0; };
+  EXPECT_TRUE(black(0, 0));
+  EXPECT_TRUE(black(999, 749));
+  EXPECT_FALSE(black(500, 375));
+}
+
+// The renderer's bounds on one job are set as in render mode; the next job prints whole.
+TEST_F(BoundsTest, JobBoundsStopTheirJobAndTheNextPrints) {
+  PrinterProcess printer({"--max-job-labels", "2"});
+  ASSERT_TRUE(printer.running());
+  ASSERT_TRUE(send_job(printer.tcp_port(), "N\r\nq100\r\nQ40,0\r\nLO0,0,10,10\r\nW5\r\n"));
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  ASSERT_TRUE(printer.wait_for_jobs(2));
+  const json jobs = printer.get_json("/api/jobs");
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[1]["labels"], json({"1-1", "1-2"}));
+  ASSERT_EQ(jobs[1]["diagnostics"].size(), 1u);
+  EXPECT_NE(jobs[1]["diagnostics"][0]["message"].get<std::string>().find("2"), std::string::npos);
+  EXPECT_EQ(jobs[0]["labels"], json({"2-1"}));
+  EXPECT_TRUE(jobs[0]["diagnostics"].empty());
+}
+
+// A stop ends within moments whatever the clients do, and keeps every job accepted.
+TEST_F(BoundsTest, StopEndsPromptlyAndKeepsTheJobsNotPrinted) {
+  const std::string out = dir_.file("out");
+  PrinterProcess printer({"--out", out});
+  ASSERT_TRUE(printer.running());
+  std::string slow = "N\r\nq2000\r\nQ2000,0\r\nLS0,0,2000,1999,1999\r\n";
+  for (int i = 0; i < 5000; ++i) slow += "W1\r\n";
+  ASSERT_TRUE(send_job(printer.tcp_port(), slow));
+  ASSERT_TRUE(printer.wait_for_json("/api/labels", [](const json& labels) {
+    return !labels.empty();
+  }));
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  const int arriving = connect_loopback(printer.tcp_port());
+  ASSERT_TRUE(send_all(arriving, "N\r\nq100\r\n"));
+  Clients slow_page(printer.http_port(), 4, milliseconds(100), "GET / HTTP/1.1\r\nHost: x\r\n");
+  std::this_thread::sleep_for(milliseconds(300));
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(printer.stop(SIGTERM), 0);
+  EXPECT_LT(seconds_since(start), 2.0);
+  ::close(arriving);
+  const std::string& said = printer.output();
+  EXPECT_NE(said.find("velnor-preview: job 1 from 127.0.0.1:"), std::string::npos) << said;
+  EXPECT_NE(said.find("not printed whole: the printer stopped while printing it; kept as " + out +
+                      "/1.prn"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("job 2 from 127.0.0.1:"), std::string::npos) << said;
+  EXPECT_NE(said.find("not printed whole: the printer stopped before printing it; kept as " +
+                      out + "/2.prn"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("job 3 from 127.0.0.1:"), std::string::npos) << said;
+  EXPECT_NE(said.find("(9 bytes) not printed whole: the printer stopped before it arrived "
+                      "whole; kept as " + out + "/3.prn"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(read_file(out + "/1.prn"), slow);
+  EXPECT_EQ(read_file(out + "/2.prn"), kSmallLabel);
+  EXPECT_EQ(read_file(out + "/3.prn"), "N\r\nq100\r\n");
+}
+
+}  // namespace
+}  // namespace velnor::testing
