@@ -3,12 +3,14 @@
 
 The functions, their arguments and the code names each one documents come from
 include/velnor.h; the numbers, names, messages and functions of the codes from api/codes.json,
-the meanings of the arguments from api/parameters.json. From these the script writes the C code
-constants that the library itself returns, the Python, .NET and VB6 declarations, the export
-lists and the generated reference tables. Before writing it checks that the header, the table
+the meanings of the arguments from api/parameters.json, the version from CMakeLists.txt. From
+these the script writes the C code constants that the library itself returns, the version
+header, the Python (driver and preview), .NET and VB6 declarations, the export lists and
+docs/functions.md. Before writing it checks that the header, the table
 and the library's code in src/ agree: every code a function documents is the table's for that
 function, every code the table gives a function is documented and reachable from its code, and
-every code an exported function's body returns is documented for it.
+every code an exported function's body returns is documented for it; and the API fuzzer calls
+every function.
 
   scripts/generate-bindings.py          writes the files
   scripts/generate-bindings.py --check  writes nothing; fails when a file differs or when the
@@ -28,8 +30,9 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 def use_root(root):
     """Reads and writes the tree at root (the repository unless --root names a copy)."""
-    global ROOT, HEADER, PREVIEW_HEADER, CODES, PARAMETERS, PROJECT
+    global ROOT, HEADER, PREVIEW_HEADER, CODES, PARAMETERS, PROJECT, API_FUZZER
     ROOT = pathlib.Path(root).resolve()
+    API_FUZZER = ROOT / "fuzz" / "api_fuzzer.cpp"
     PREVIEW_HEADER = ROOT / "include" / "velnor_preview.h"
     PROJECT = ROOT / "CMakeLists.txt"
     HEADER = ROOT / "include" / "velnor.h"
@@ -271,6 +274,11 @@ def build_description():
                 problems.append(f"api/codes.json names {code['name']} for {name}, but velnor.h's "
                                 f"comment of {name} does not document it")
     problems += implementation_problems(functions, codes)
+    # The API fuzzer drives every function: a new one is not left out of it.
+    fuzzer = NOT_CODE.sub(" ", API_FUZZER.read_text())
+    for function in functions:
+        if not re.search(r"\b" + function["name"] + r"\s*\(", fuzzer):
+            problems.append(f"fuzz/api_fuzzer.cpp never calls {function['name']}")
     for function in functions:
         named = [c for c in codes if function["name"] in c["functions"]]
         function["codes"] = [c["name"] for c in sorted(named, key=lambda c: -c["code"])]

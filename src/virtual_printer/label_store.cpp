@@ -136,7 +136,9 @@ void LabelStore::clear() {
   // A job still being printed stays, so what it prints next has a place to go.
   std::deque<StoredJob> open;
   for (StoredJob& job : jobs_) {
-    if (!job.done) open.push_back(std::move(job));
+    if (job.done) continue;
+    job.labels_kept = 0;  // its labels so far go with the others
+    open.push_back(std::move(job));
   }
   jobs_ = std::move(open);
   labels_.clear();

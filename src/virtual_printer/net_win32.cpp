@@ -94,7 +94,8 @@ BOOL WINAPI on_console_event(DWORD event) {
   ::SetEvent(request.event);
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
   // For the other events the process ends once this returns: it waits instead, so that the
-  // main thread stops the printer and returns from main, which ends the process.
+  // main thread stops the printer and returns from main, which ends the process (Windows
+  // allows it about five seconds before it ends the process itself).
   ::Sleep(INFINITE);
   return TRUE;
 }

@@ -25,6 +25,8 @@ def tree(tmp_path):
     for part in TREE:
         shutil.copytree(SOURCE / part, tmp_path / part)
     shutil.copy(SOURCE / "CMakeLists.txt", tmp_path)
+    (tmp_path / "fuzz").mkdir()
+    shutil.copy(SOURCE / "fuzz" / "api_fuzzer.cpp", tmp_path / "fuzz")
     return tmp_path
 
 
@@ -89,6 +91,11 @@ def test_a_documented_code_that_no_code_returns_fails(tree):
     assert failure(tree) == (
         "api/codes.json names VLN_E_DISABLE_BACK_FEED_NOT_OPEN for VLN_FeedBack, but "
         "VLN_FeedBack's implementation never uses it\n" + AND_RUN)
+
+
+def test_a_function_the_api_fuzzer_never_calls_fails(tree):
+    edit(tree / "fuzz" / "api_fuzzer.cpp", "VLN_DisableBackFeed()", "/* VLN_DisableBackFeed() */")
+    assert failure(tree) == "fuzz/api_fuzzer.cpp never calls VLN_DisableBackFeed\n" + AND_RUN
 
 
 def test_a_number_changed_in_the_table_reaches_every_generated_file(tree):

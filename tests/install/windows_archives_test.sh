@@ -19,7 +19,7 @@ compgen -G "$packages/velnor-*-win*.zip" >/dev/null || { echo "no Windows archiv
 [[ -x /usr/lib/wine/wine64 ]] || { echo "no wine: skipped"; exit 77; }
 
 work=$(mktemp -d /tmp/velnor-zips.XXXXXX)
-trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 "$here/readme_examples.py" "$source/README.md" "$work" windows-label.c
 printf 'N\r\nQ400,24\r\nT30,30,0,3,1,1,N,"SHIP TO: J. Smith"\r\nB30,80,0,1,2,4,100,B,"SHP0042"\r\nW1,1\r\n' \
   >"$work/expected.prn"
@@ -53,6 +53,8 @@ for zip in "$packages"/velnor-*-win*.zip; do
     (
       export WINEPREFIX=$dir/prefix WINEDEBUG=-all
       [[ $arch == win32 ]] && export WINEARCH=win32
+      # The prefix's wine processes end before its directory goes, on every path.
+      trap '"$wineserver" -k 2>/dev/null || true; "$wineserver" -w 2>/dev/null || true' EXIT
       "$loader" wineboot.exe --init >/dev/null 2>&1
       # A printer of wine's spooler, "Label Printer", whose port is a file of this machine.
       key='HKLM\System\CurrentControlSet\Control\Print\Printers\Label Printer'
@@ -63,7 +65,6 @@ for zip in "$packages"/velnor-*-win*.zip; do
       "$loader" reg add "$key" /v Attributes /t REG_DWORD /d 0 /f >/dev/null 2>&1
       cd "$host"
       "$loader" label.exe || fail "$name: the host failed under wine"
-      "$wineserver" -w
       cmp -s printed.prn "$work/expected.prn" ||
         fail "$name: the printer received $(od -c printed.prn 2>&1 | head -5)"
       echo "$name: the README's host, built against the archive alone, printed its label"

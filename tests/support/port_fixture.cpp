@@ -36,10 +36,3 @@ void PortTest::expect_nothing_left_open() {
 }
 
 }  // namespace velnor::testing
-
-// fontconfig keeps a few blocks from its initialisation until FcFini, which a library must not
-// call (the host may use fontconfig too); the leak checker is told that they are fontconfig's.
-// Defined here because every test program links this file.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}

@@ -128,6 +128,8 @@ TEST(LabelStoreTest, ClearKeepsTheJobBeingPrintedAndThePrinterState) {
   const StoreSnapshot kept = store.snapshot();
   EXPECT_EQ(job_ids(kept), (std::vector<unsigned>{2}));
   EXPECT_EQ(label_ids(kept), (std::vector<std::string>{"2-2"}));
+  EXPECT_EQ(kept.jobs[0].labels_kept, 1u);
+  EXPECT_EQ(kept.jobs[0].labels_printed, 2u);
   EXPECT_EQ(kept.kept_bytes, 20u);
   EXPECT_EQ(kept.printer.graphics, std::vector<std::string>{"LOGO"});
   EXPECT_EQ(kept.jobs_printed, 2u);
