@@ -226,7 +226,7 @@ bool end_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
 // A job in the printer's language goes through unchanged, once for every copy.
 bool print_raw(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
   const JobClaim claim(job);
-  if (!claim.claimed()) return true;  // printed by the run that held it
+  if (!claim.claimed()) return true;  // printed already
   return guarded(job, [&] {
     const char* filename = papplJobGetFilename(job);
     const int fd = filename != nullptr ? open(filename, O_RDONLY | O_CLOEXEC) : -1;

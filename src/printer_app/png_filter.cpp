@@ -53,7 +53,7 @@ int png_resolution(const unsigned char* data, std::size_t size) {
 
 bool png_filter(pappl_job_t* job, pappl_device_t* device, void*) {
   const JobClaim claim(job);
-  if (!claim.claimed()) return true;  // printed by the run that held it
+  if (!claim.claimed()) return true;  // printed already
   const char* filename = papplJobGetFilename(job);
   std::FILE* file = filename != nullptr ? std::fopen(filename, "rb") : nullptr;
   if (file == nullptr) return refuse(job, "Unable to open the PNG file.");
