@@ -112,6 +112,8 @@ json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits) {
       {"labels_kept", snapshot.labels_kept},
       {"jobs_kept", snapshot.jobs_kept},
       {"kept_bytes", snapshot.kept_bytes},
+      {"pending_bytes", snapshot.pending.now},
+      {"pending_bytes_peak", snapshot.pending.peak},
       {"max_labels", limits.max_labels},
       {"max_kept_bytes", limits.max_kept_bytes},
       {"events", events},
@@ -191,8 +193,8 @@ std::optional<unsigned long> parse_number(const std::string& text, unsigned long
 
 // The page a request asks for: limit (default, 1..most) and after; false, answered, when
 // malformed.
-bool page_of(const httplib::Request& request, const HttpLimits& limits,
-             httplib::Response& response, std::size_t* limit, std::string* after) {
+bool page_of(const httplib::Request& request, const HttpLimits& limits, httplib::Response& response,
+             std::size_t* limit, std::string* after) {
   *limit = limits.page_limit;
   if (request.has_param("limit")) {
     const auto asked = parse_number(request.get_param_value("limit"), limits.max_page_limit);

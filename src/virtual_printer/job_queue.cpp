@@ -36,6 +36,13 @@ std::size_t JobQueue::waiting() const {
   return queue_.size();
 }
 
+void JobQueue::hold(std::size_t bytes) {
+  const std::size_t now = held_ += bytes;
+  std::size_t peak = peak_held_.load();
+  while (now > peak && !peak_held_.compare_exchange_weak(peak, now)) {
+  }
+}
+
 void JobQueue::finish() {
   {
     std::lock_guard<std::mutex> lock(mutex_);

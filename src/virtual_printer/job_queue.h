@@ -4,6 +4,7 @@
 #ifndef VELNOR_VIRTUAL_PRINTER_JOB_QUEUE_H_
 #define VELNOR_VIRTUAL_PRINTER_JOB_QUEUE_H_
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -28,6 +29,16 @@ struct Job {
   std::string source;                          // the host's address and port
   std::string bytes;
   std::vector<JobNote> notes;
+  // The memory its bytes take, counted against the bytes that jobs not yet printed may hold.
+  std::size_t held = 0;
+  // Refused for want of room: none of it is printed, and its bytes are gone.
+  bool dropped = false;
+};
+
+// The bytes held by jobs arriving, waiting and printing, and the most they ever held.
+struct HeldBytes {
+  std::size_t now = 0;
+  std::size_t peak = 0;
 };
 
 // A job accepted but not printed whole when the printer stopped.
@@ -54,6 +65,12 @@ class JobQueue {
   // Jobs waiting for the printer.
   std::size_t waiting() const;
 
+  // What jobs not yet printed hold: the network side adds as bytes arrive (it alone adds, so it
+  // may look before it adds), and what a job held is given back once it is printed or dropped.
+  void hold(std::size_t bytes);
+  void release(std::size_t bytes) { held_ -= bytes; }
+  HeldBytes held() const { return {held_.load(), peak_held_.load()}; }
+
   // No more jobs: take returns null once the queue is empty.
   void finish();
   // No more jobs: take returns null from now on; the jobs not taken are handed back, oldest
@@ -68,6 +85,8 @@ class JobQueue {
   bool closed_ = false;
   bool finished_ = false;
   std::function<void()> taken_;
+  std::atomic<std::size_t> held_{0};
+  std::atomic<std::size_t> peak_held_{0};
 };
 
 }  // namespace velnor::virtual_printer

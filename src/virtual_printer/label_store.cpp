@@ -40,10 +40,9 @@ StoredJob* LabelStore::find_job(unsigned id) {
 
 const StoredJob* LabelStore::find_job(unsigned id) const {
   // Jobs are kept in id order.
-  const auto job = std::lower_bound(jobs_.begin(), jobs_.end(), id,
-                                    [](const StoredJob& kept, unsigned wanted) {
-                                      return kept.id < wanted;
-                                    });
+  const auto job =
+      std::lower_bound(jobs_.begin(), jobs_.end(), id,
+                       [](const StoredJob& kept, unsigned wanted) { return kept.id < wanted; });
   return job != jobs_.end() && job->id == id ? &*job : nullptr;
 }
 
@@ -197,6 +196,7 @@ StoreSnapshot LabelStore::snapshot(bool with_entries) const {
   snapshot.kept_bytes = kept_bytes_;
   snapshot.jobs_kept = jobs_.size();
   snapshot.labels_kept = labels_.size();
+  if (held_bytes_) snapshot.pending = held_bytes_();
   if (with_entries) {
     snapshot.jobs.assign(jobs_.begin(), jobs_.end());
     snapshot.labels.assign(labels_.begin(), labels_.end());
@@ -216,10 +216,9 @@ JobsPage LabelStore::jobs_page(unsigned after_job, std::size_t limit) const {
   while (end != jobs_.begin() && page.jobs.size() < limit) {
     --end;
     JobPageEntry entry{*end, {}};
-    auto label = std::lower_bound(labels_.begin(), labels_.end(), end->id,
-                                  [](const StoredLabel& kept, unsigned wanted) {
-                                    return kept.job < wanted;
-                                  });
+    auto label = std::lower_bound(
+        labels_.begin(), labels_.end(), end->id,
+        [](const StoredLabel& kept, unsigned wanted) { return kept.job < wanted; });
     for (; label != labels_.end() && label->job == end->id; ++label) {
       entry.labels.push_back(label->number);
     }
@@ -261,13 +260,12 @@ bool LabelStore::wait_for_jobs_printed(unsigned long long count,
 
 const StoredLabel* LabelStore::find_label(unsigned job, unsigned number) const {
   // Labels are kept in the order of their jobs and numbers.
-  const auto label = std::lower_bound(
-      labels_.begin(), labels_.end(), std::make_pair(job, number),
-      [](const StoredLabel& kept, std::pair<unsigned, unsigned> wanted) {
-        return std::make_pair(kept.job, kept.number) < wanted;
-      });
-  return label != labels_.end() && label->job == job && label->number == number ? &*label
-                                                                               : nullptr;
+  const auto label =
+      std::lower_bound(labels_.begin(), labels_.end(), std::make_pair(job, number),
+                       [](const StoredLabel& kept, std::pair<unsigned, unsigned> wanted) {
+                         return std::make_pair(kept.job, kept.number) < wanted;
+                       });
+  return label != labels_.end() && label->job == job && label->number == number ? &*label : nullptr;
 }
 
 std::shared_ptr<const std::string> LabelStore::label_png(unsigned job, unsigned number) const {
@@ -276,8 +274,7 @@ std::shared_ptr<const std::string> LabelStore::label_png(unsigned job, unsigned 
   return label ? label->png : nullptr;
 }
 
-std::shared_ptr<const std::string> LabelStore::label_preview(unsigned job,
-                                                             unsigned number) const {
+std::shared_ptr<const std::string> LabelStore::label_preview(unsigned job, unsigned number) const {
   std::lock_guard<std::mutex> lock(mutex_);
   const StoredLabel* label = find_label(job, number);
   return label ? label->preview : nullptr;

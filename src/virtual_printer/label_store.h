@@ -9,10 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "job_queue.h"
 
 namespace velnor::virtual_printer {
 
@@ -116,6 +119,7 @@ struct StoreSnapshot {
   std::size_t kept_bytes = 0;
   std::size_t jobs_kept = 0;
   std::size_t labels_kept = 0;
+  HeldBytes pending;  // the bytes of jobs not yet printed
 };
 
 class LabelStore {
@@ -129,6 +133,9 @@ class LabelStore {
   void end_job(unsigned job, std::shared_ptr<const std::string> bytes);
   void set_printer(PrinterState printer);
   void add_event(std::string message);
+  // Where the snapshot reads the bytes that jobs not yet printed hold. Set before any thread
+  // uses the store.
+  void set_held_bytes(std::function<HeldBytes()> read) { held_bytes_ = std::move(read); }
   // Drops every job done, its labels and the events; the printer's state stays.
   void clear();
 
@@ -167,6 +174,7 @@ class LabelStore {
   unsigned long long jobs_received_ = 0;
   unsigned long long jobs_printed_ = 0;
   unsigned long long labels_printed_ = 0;
+  std::function<HeldBytes()> held_bytes_;
 };
 
 }  // namespace velnor::virtual_printer

@@ -12,6 +12,7 @@ PrinterService::PrinterService(const ListenerLimits& listener_limits,
                 [this](std::string message) { store_.add_event(std::move(message)); }),
       printer_(queue_, store_, std::move(printer_options)) {
   queue_.set_taken([this] { listener_.wake(); });
+  store_.set_held_bytes([this] { return queue_.held(); });
 }
 
 PrinterService::~PrinterService() { finish(); }
@@ -45,6 +46,7 @@ std::vector<UnprintedJob> PrinterService::stop() {
   printer_.join();
   if (printer_.cut_short().id != 0) unprinted.push_back(printer_.cut_short());
   for (const std::shared_ptr<Job>& job : waiting) {
+    if (job->dropped) continue;  // reported when it was dropped, and nothing of it is left
     unprinted.push_back(keep(*job, "the printer stopped before printing it"));
   }
   for (const std::shared_ptr<Job>& job : cut_off) {

@@ -8,8 +8,7 @@ namespace velnor::virtual_printer {
 
 Server::Server(ServeOptions options) : options_(std::move(options)) {
   options_.printer.out_dir = options_.out_dir;
-  service_ =
-      std::make_unique<PrinterService>(options_.listener, options_.store, options_.printer);
+  service_ = std::make_unique<PrinterService>(options_.listener, options_.store, options_.printer);
 }
 
 Server::~Server() { stop(); }
@@ -51,6 +50,7 @@ bool Server::start(std::string* error) {
         {"idle_timeout_seconds", listener.idle_timeout.count() / 1000.0},
         {"job_timeout_seconds", listener.job_timeout.count() / 1000.0},
         {"max_connections", listener.max_connections},
+        {"max_pending_bytes", listener.max_pending_bytes},
         {"max_labels", store.max_labels},
         {"max_kept_bytes", store.max_kept_bytes},
         {"max_events", store.max_events},

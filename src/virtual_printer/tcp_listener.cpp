@@ -81,8 +81,7 @@ void TcpListener::serve() {
     const bool free_slot = connections_.size() < limits_.max_connections;
     const bool resting = now < listener_rests_until_;
     entries.assign(1, {waker_.socket(), false});
-    entries.push_back(
-        {room_in_queue && free_slot && !resting ? listener_ : net::kNoSocket, false});
+    entries.push_back({room_in_queue && free_slot && !resting ? listener_ : net::kNoSocket, false});
     for (const Connection& connection : connections_) entries.push_back({connection.socket, false});
     if (!net::poll(entries, next_timeout_ms(now, room_in_queue && (!free_slot || resting)))) {
       break;
@@ -90,7 +89,10 @@ void TcpListener::serve() {
     if (entries[0].readable) waker_.drain();
     const Clock::time_point later = Clock::now();
     for (std::size_t i = 0; i < connections_.size(); ++i) {
-      if (entries[i + 2].readable) receive(connections_[i], later);
+      // One may have been dropped to make room for another.
+      if (entries[i + 2].readable && connections_[i].socket != net::kNoSocket) {
+        receive(connections_[i], later);
+      }
     }
     end_expired(later);
     forget_closed();
@@ -101,7 +103,8 @@ void TcpListener::serve() {
   for (Connection& connection : connections_) {
     if (connection.job) {
       connection.job->notes.push_back(
-          {connection.job->bytes.size(), "the printer stopped: the job ends with the bytes received"});
+          {connection.job->bytes.size(),
+           "the printer stopped: the job ends with the bytes received"});
       cut_off_.push_back(std::move(connection.job));
     }
     net::reset_socket(connection.socket);
@@ -165,15 +168,14 @@ bool TcpListener::make_room(Clock::time_point now) {
   Connection* victim = silent != nullptr ? silent : slow;
   if (victim == nullptr) return false;
   const std::string why =
-      victim == silent ? "the host was silent for " + seconds_text(std::chrono::milliseconds(
-                                                          ms_of(now - victim->last_heard))) +
-                             " while other hosts waited"
-                       : "the host sent under " + std::to_string(static_cast<int>(
-                                                      kSlowBytesPerSecond)) +
-                             " bytes a second while other hosts waited";
+      victim == silent
+          ? "the host was silent for " +
+                seconds_text(std::chrono::milliseconds(ms_of(now - victim->last_heard))) +
+                " while other hosts waited"
+          : "the host sent under " + std::to_string(static_cast<int>(kSlowBytesPerSecond)) +
+                " bytes a second while other hosts waited";
   if (!victim->job) report_("connection from " + victim->peer + " closed: " + why);
-  end(*victim, why + ": the connection was reset and the job ends with the bytes received",
-      true);
+  end(*victim, why + ": the connection was reset and the job ends with the bytes received", true);
   return true;
 }
 
@@ -205,6 +207,7 @@ void TcpListener::receive(Connection& connection, Clock::time_point now) {
     }
     std::string& bytes = connection.job->bytes;
     const std::size_t kept = std::min(limits_.max_job_bytes - bytes.size(), count);
+    if (!make_room_for(connection, kept)) return;
     bytes.append(buffer, kept);
     if (kept < count) {
       end(connection,
@@ -214,6 +217,55 @@ void TcpListener::receive(Connection& connection, Clock::time_point now) {
       return;
     }
   }
+}
+
+bool TcpListener::make_room_for(Connection& connection, std::size_t more) {
+  Job& job = *connection.job;
+  const std::size_t needed = job.bytes.size() + more;
+  if (needed <= job.bytes.capacity()) return true;
+  std::size_t capacity = 0;
+  for (;;) {
+    const std::size_t held = queue_.held().now;
+    const std::size_t room = limits_.max_pending_bytes - std::min(held, limits_.max_pending_bytes);
+    // Doubling, as the string would, but no further than the room left, and counted exactly:
+    // a new string of the capacity asked.
+    capacity = std::max(needed, std::min({2 * job.held, limits_.max_job_bytes, job.held + room}));
+    if (capacity - job.held <= room) break;
+    Connection* largest = &connection;
+    std::size_t most = capacity;
+    for (Connection& other : connections_) {
+      if (other.socket != net::kNoSocket && other.job && other.job->held > most) {
+        largest = &other;
+        most = other.job->held;
+      }
+    }
+    drop(*largest);
+    if (largest == &connection) return false;
+  }
+  queue_.hold(capacity - job.held);
+  std::string grown;
+  grown.reserve(capacity);
+  grown.append(job.bytes);
+  job.bytes.swap(grown);
+  job.held = capacity;
+  return true;
+}
+
+void TcpListener::drop(Connection& connection) {
+  Job& job = *connection.job;
+  const std::size_t received = job.bytes.size();
+  std::string().swap(job.bytes);
+  queue_.release(job.held);
+  job.held = 0;
+  job.dropped = true;
+  const std::string why =
+      "the jobs not yet printed would hold more than " + size_text(limits_.max_pending_bytes);
+  job.notes.push_back({received, why + ": the connection was reset and the job dropped, "
+                                       "none of it printed"});
+  const std::string peer = connection.peer;
+  const unsigned id = end(connection, "", true);
+  report_("job " + std::to_string(id) + " from " + peer + " dropped after " +
+          std::to_string(received) + " bytes: " + why);
 }
 
 void TcpListener::end_expired(Clock::time_point now) {
@@ -233,11 +285,12 @@ void TcpListener::end_expired(Clock::time_point now) {
   }
 }
 
-void TcpListener::end(Connection& connection, const std::string& why, bool reset) {
+unsigned TcpListener::end(Connection& connection, const std::string& why, bool reset) {
   // A connection that never sent a byte is no job at all.
+  unsigned id = 0;
   if (connection.job) {
     if (!why.empty()) connection.job->notes.push_back({connection.job->bytes.size(), why});
-    queue_.push(std::move(connection.job));
+    id = queue_.push(std::move(connection.job));
   }
   if (reset) {
     net::reset_socket(connection.socket);
@@ -245,6 +298,7 @@ void TcpListener::end(Connection& connection, const std::string& why, bool reset
     net::close_socket(connection.socket);
   }
   connection.socket = net::kNoSocket;
+  return id;
 }
 
 void TcpListener::forget_closed() {

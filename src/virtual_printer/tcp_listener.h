@@ -25,6 +25,9 @@ struct ListenerLimits {
   std::chrono::milliseconds idle_timeout{30000};      // a silent connection's job ends then
   std::chrono::milliseconds job_timeout{120000};      // and any connection's job ends by then
   std::size_t max_connections = 16;                   // further hosts wait in the backlog
+  // The bytes that jobs arriving, waiting and printing hold together; beyond it the largest job
+  // still arriving is dropped.
+  std::size_t max_pending_bytes = std::size_t{256} << 20;
 };
 
 class TcpListener {
@@ -66,9 +69,15 @@ class TcpListener {
   bool make_room(Clock::time_point now);
   // Reads what the connection has, one fair share at most.
   void receive(Connection& connection, Clock::time_point now);
+  // Grows the connection's job to take more bytes, dropping the largest jobs still arriving
+  // while the bytes held would pass their bound; false when its own job was dropped.
+  bool make_room_for(Connection& connection, std::size_t more);
+  // Ends a job still arriving with none of it printed and its bytes given back.
+  void drop(Connection& connection);
   void end_expired(Clock::time_point now);
-  // Hands the connection's job to the queue (with why, when not empty) and closes it.
-  void end(Connection& connection, const std::string& why, bool reset);
+  // Hands the connection's job to the queue (with why, when not empty) and closes it; the
+  // job's id, 0 when it sent nothing.
+  unsigned end(Connection& connection, const std::string& why, bool reset);
   void forget_closed();
 
   JobQueue& queue_;

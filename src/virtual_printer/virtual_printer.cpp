@@ -19,9 +19,9 @@ constexpr std::size_t kFeedChunk = 16 * 1024;
 std::size_t piece_size(const std::string& bytes, std::size_t from) {
   const std::size_t most = std::min(kFeedChunk, bytes.size() - from);
   const void* end = std::memchr(bytes.data() + from, '\n', most);
-  return end == nullptr ? most
-                        : static_cast<std::size_t>(static_cast<const char*>(end) -
-                                                   (bytes.data() + from)) + 1;
+  return end == nullptr
+             ? most
+             : static_cast<std::size_t>(static_cast<const char*>(end) - (bytes.data() + from)) + 1;
 }
 // What the printer made is taken at the end of each job, when the printer has said which label
 // each diagnostic belongs to. A job that makes this much hands it over before its end: its
@@ -65,6 +65,13 @@ unsigned label_number(int index, unsigned labels_done) {
   return index < 0 ? 0 : labels_done + static_cast<unsigned>(index) + 1;
 }
 
+// Why the job ended as it did, with the job's diagnostics.
+void add_notes(LabelStore& store, const Job& job) {
+  for (const JobNote& note : job.notes) {
+    store.add_diagnostic(job.id, {note.offset, 0, 0, note.message});
+  }
+}
+
 }  // namespace
 
 VirtualPrinter::VirtualPrinter(JobQueue& queue, LabelStore& store, PrinterOptions options)
@@ -104,15 +111,23 @@ void VirtualPrinter::run() {
     const std::shared_ptr<Job> job = queue_.take();
     if (!job) break;
     print(*job);
+    queue_.release(job->held);
   }
 }
 
 void VirtualPrinter::print(Job& job) {
   store_.begin_job(job.id, job.time, job.source);
+  // A dropped job is only reported: the printer never saw a byte of it.
+  if (job.dropped) {
+    add_notes(store_, job);
+    store_.end_job(job.id, nullptr);
+    return;
+  }
   unsigned labels_done = 0;
   for (std::size_t fed = 0, size = 0; fed < job.bytes.size(); fed += size) {
     if (cancelled_) {
-      cut_short_ = {job.id, job.source, job.bytes.size(), "the printer stopped while printing it", ""};
+      cut_short_ = {job.id, job.source, job.bytes.size(), "the printer stopped while printing it",
+                    ""};
       job.notes.push_back({fed, "the printer stopped while printing the job"});
       break;
     }
@@ -120,7 +135,8 @@ void VirtualPrinter::print(Job& job) {
     try {
       printer_->feed(job.bytes.data() + fed, size);
     } catch (const std::exception& error) {
-      store_.add_diagnostic(job.id, {fed, 0, 0, std::string("the printer failed: ") + error.what()});
+      store_.add_diagnostic(job.id,
+                            {fed, 0, 0, std::string("the printer failed: ") + error.what()});
     }
     const preview::Printer& made = *printer_;
     if (made.labels().size() >= kLabelsBeforeEnd ||
@@ -132,13 +148,11 @@ void VirtualPrinter::print(Job& job) {
   try {
     printer_->end_job();
   } catch (const std::exception& error) {
-    store_.add_diagnostic(job.id, {job.bytes.size(), 0, 0,
-                                   std::string("the printer failed: ") + error.what()});
+    store_.add_diagnostic(
+        job.id, {job.bytes.size(), 0, 0, std::string("the printer failed: ") + error.what()});
   }
   drain(job, &labels_done);
-  for (const JobNote& note : job.notes) {
-    store_.add_diagnostic(job.id, {note.offset, 0, 0, note.message});
-  }
+  add_notes(store_, job);
   if (keep_job_file(job) && cut_short_.id == job.id) {
     cut_short_.kept_as = options_.out_dir + "/" + std::to_string(job.id) + ".prn";
   }
@@ -149,9 +163,9 @@ void VirtualPrinter::print(Job& job) {
 void VirtualPrinter::drain(const Job& job, unsigned* labels_done) {
   const preview::Printer& made = *printer_;
   for (const preview::Diagnostic& diagnostic : made.diagnostics()) {
-    store_.add_diagnostic(job.id, {diagnostic.offset, diagnostic.line,
-                                   label_number(diagnostic.label, *labels_done),
-                                   diagnostic.message});
+    store_.add_diagnostic(
+        job.id, {diagnostic.offset, diagnostic.line, label_number(diagnostic.label, *labels_done),
+                 diagnostic.message});
   }
   for (const preview::Action& action : made.actions()) {
     store_.add_action(job.id, {action.line, label_number(action.label, *labels_done),

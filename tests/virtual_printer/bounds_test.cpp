@@ -3,6 +3,7 @@
 // host's job and the page still get through at once.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -156,7 +159,8 @@ TEST_F(BoundsTest, ManyStoredFormsDoNotSlowLaterJobs) {
   PrinterProcess printer;
   ASSERT_TRUE(printer.running());
   std::string forms = "N\r\n";
-  for (int i = 0; i < 20000; ++i) forms += "FS\"F" + std::to_string(i) + "\"\r\nLO0,0,1,1\r\nFE\r\n";
+  for (int i = 0; i < 20000; ++i)
+    forms += "FS\"F" + std::to_string(i) + "\"\r\nLO0,0,1,1\r\nFE\r\n";
   ASSERT_LT(print_time(printer, forms, 1, milliseconds(30000)), 30.0);
   const json state = printer.get_json("/api/state");
   EXPECT_EQ(state["printer"]["forms_count"], 20000);
@@ -287,9 +291,9 @@ TEST_F(BoundsTest, ClearNeedsNoBody) {
 TEST_F(BoundsTest, HugeLabelHasAScaledPreviewBesideItsFullPicture) {
   PrinterProcess printer;
   ASSERT_TRUE(printer.running());
-  ASSERT_TRUE(send_job(printer.tcp_port(),
-                       "N\r\nq8000\r\nQ6000,0\r\nLO0,0,8000,8\r\nLO0,5992,8000,8\r\nW1\r\n" +
-                           kSmallLabel));
+  ASSERT_TRUE(
+      send_job(printer.tcp_port(),
+               "N\r\nq8000\r\nQ6000,0\r\nLO0,0,8000,8\r\nLO0,5992,8000,8\r\nW1\r\n" + kSmallLabel));
   ASSERT_TRUE(printer.wait_for_jobs(1));
   const json labels = printer.get_json("/api/labels");
   ASSERT_EQ(labels.size(), 2u);
@@ -307,6 +311,151 @@ TEST_F(BoundsTest, HugeLabelHasAScaledPreviewBesideItsFullPicture) {
   EXPECT_TRUE(black(0, 0));
   EXPECT_TRUE(black(999, 749));
   EXPECT_FALSE(black(500, 375));
+}
+
+// Thousands of labels, each one thick line: the printer is on it for long.
+std::string busy_job() {
+  std::string job = "N\r\nq2000\r\nQ2000,0\r\nLS0,0,2000,1999,1999\r\n";
+  for (int i = 0; i < 5000; ++i) job += "W1\r\n";
+  return job;
+}
+
+// Sends the job and waits until its first label is printed.
+bool make_busy(const PrinterProcess& printer, const std::string& job) {
+  return send_job(printer.tcp_port(), job) &&
+         printer.wait_for_json("/api/labels", [](const json& labels) { return !labels.empty(); });
+}
+
+// A label, then lines no printer understands, to at least size bytes.
+std::string large_job(std::size_t size) {
+  std::string job = kSmallLabel;
+  while (job.size() < size) job += "?!\r\n";
+  return job;
+}
+
+// A host that sends a whole job and then reads: true when the printer closed the connection
+// (the job is taken), false when it reset it (the job is refused). *port: the host's own port.
+bool host_sees_job_taken(int printer_port, const std::string& job, int* port) {
+  const int fd = connect_loopback(printer_port);
+  if (fd < 0) return false;
+  sockaddr_in own{};
+  socklen_t size = sizeof own;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size);
+  *port = ntohs(own.sin_port);
+  bool taken = send_all(fd, job) && ::shutdown(fd, SHUT_WR) == 0;
+  char byte = 0;
+  taken = taken && ::recv(fd, &byte, 1, 0) == 0;
+  ::close(fd);
+  return taken;
+}
+
+// Resident memory of a process now, in bytes, from /proc.
+std::size_t resident_bytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+const json* job_from_port(const json& jobs, int port) {
+  for (const json& job : jobs) {
+    const std::string source = job["source"];
+    if (source == "127.0.0.1:" + std::to_string(port)) return &job;
+  }
+  return nullptr;
+}
+
+const std::string kDroppedNote =
+    "the jobs not yet printed would hold more than 16 MiB: the connection was reset and the job "
+    "dropped, none of it printed";
+
+// Many hosts each sending a large job at once hold no more than the bound on jobs not yet
+// printed: the largest still arriving are dropped whole and their hosts see a reset, the others
+// print whole, and a small job gets in afterwards.
+TEST_F(BoundsTest, LargeJobsArrivingAtOnceHoldNoMoreThanTheirBound) {
+  constexpr std::size_t kBound = std::size_t{16} << 20;
+  PrinterProcess printer({"--max-pending-bytes", "16MiB"});
+  ASSERT_TRUE(printer.running());
+  const std::string large = large_job(std::size_t{6} << 20);
+  constexpr int kHosts = 12;  // 72 MiB sent at once
+  std::vector<std::thread> hosts;
+  std::map<int, bool> taken;  // by the host's port
+  std::mutex taken_mutex;
+  std::atomic<int> done{0};
+  const std::size_t resident_before = resident_bytes(printer.pid());
+  for (int i = 0; i < kHosts; ++i) {
+    hosts.emplace_back([&] {
+      int port = 0;
+      const bool job_taken = host_sees_job_taken(printer.tcp_port(), large, &port);
+      std::lock_guard<std::mutex> lock(taken_mutex);
+      taken[port] = job_taken;
+      ++done;
+    });
+  }
+  std::size_t most_resident = 0;
+  while (done < kHosts) {
+    most_resident = std::max(most_resident, resident_bytes(printer.pid()));
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  for (std::thread& host : hosts) host.join();
+  ASSERT_TRUE(printer.wait_for_jobs(kHosts));
+  const json state = printer.get_json("/api/state");
+  EXPECT_LE(state["pending_bytes_peak"].get<std::size_t>(), kBound);
+  EXPECT_EQ(state["pending_bytes"], 0);
+#if !defined(__SANITIZE_ADDRESS__)
+  // Freed memory stays in the sanitizer's quarantine, so only a plain build shows it go.
+  EXPECT_LT(most_resident, resident_before + kBound + (std::size_t{24} << 20));
+#endif
+  // What each host saw is what became of its job.
+  const json jobs = printer.get_json("/api/jobs?limit=100");
+  int dropped = 0;
+  for (const auto& [port, job_taken] : taken) {
+    SCOPED_TRACE(port);
+    const json* job = job_from_port(jobs, port);
+    ASSERT_NE(job, nullptr);
+    if (job_taken) {
+      EXPECT_EQ((*job)["size"], large.size());
+      EXPECT_EQ((*job)["labels"].size(), 1u);
+    } else {
+      ++dropped;
+      EXPECT_EQ((*job)["size"], 0);
+      EXPECT_TRUE((*job)["labels"].empty());
+      ASSERT_EQ((*job)["diagnostics"].size(), 1u);
+      EXPECT_EQ((*job)["diagnostics"][0]["message"], kDroppedNote);
+    }
+  }
+  EXPECT_GT(dropped, 0);
+  EXPECT_LT(dropped, kHosts);
+  std::size_t reported = 0;
+  for (const json& event : state["events"]) {
+    reported += event["message"].get<std::string>().find(" dropped after ") != std::string::npos;
+  }
+  EXPECT_EQ(reported, static_cast<std::size_t>(dropped));
+  EXPECT_LT(print_time(printer, kSmallLabel, kHosts + 1), 2.0);
+}
+
+// A job received whole is never dropped to make room: the one still arriving is.
+TEST_F(BoundsTest, CompleteJobsWaitingAreNotDroppedForOneArriving) {
+  PrinterProcess printer({"--max-pending-bytes", "16MiB", "--max-job-seconds", "1"});
+  ASSERT_TRUE(printer.running());
+  // The printer is busy for a second, so the next job waits whole.
+  ASSERT_TRUE(make_busy(printer, busy_job()));
+  const std::string large = large_job(std::size_t{9} << 20);
+  int waiting_port = 0;
+  int arriving_port = 0;
+  EXPECT_TRUE(host_sees_job_taken(printer.tcp_port(), large, &waiting_port));
+  EXPECT_FALSE(host_sees_job_taken(printer.tcp_port(), large, &arriving_port));
+  ASSERT_TRUE(printer.wait_for_jobs(3, milliseconds(10000)));
+  const json jobs = printer.get_json("/api/jobs");
+  const json* waiting = job_from_port(jobs, waiting_port);
+  const json* arriving = job_from_port(jobs, arriving_port);
+  ASSERT_TRUE(waiting != nullptr && arriving != nullptr);
+  EXPECT_EQ((*waiting)["size"], large.size());
+  EXPECT_EQ((*waiting)["labels"].size(), 1u);
+  EXPECT_EQ((*arriving)["size"], 0);
+  EXPECT_EQ((*arriving)["diagnostics"][0]["message"], kDroppedNote);
+  EXPECT_LT(print_time(printer, kSmallLabel, 4), 2.0);
 }
 
 // The renderer's bounds on one job are set as in render mode; the next job prints whole.
@@ -330,12 +479,8 @@ TEST_F(BoundsTest, StopEndsPromptlyAndKeepsTheJobsNotPrinted) {
   const std::string out = dir_.file("out");
   PrinterProcess printer({"--out", out});
   ASSERT_TRUE(printer.running());
-  std::string slow = "N\r\nq2000\r\nQ2000,0\r\nLS0,0,2000,1999,1999\r\n";
-  for (int i = 0; i < 5000; ++i) slow += "W1\r\n";
-  ASSERT_TRUE(send_job(printer.tcp_port(), slow));
-  ASSERT_TRUE(printer.wait_for_json("/api/labels", [](const json& labels) {
-    return !labels.empty();
-  }));
+  const std::string slow = busy_job();
+  ASSERT_TRUE(make_busy(printer, slow));
   ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
   const int arriving = connect_loopback(printer.tcp_port());
   ASSERT_TRUE(send_all(arriving, "N\r\nq100\r\n"));
@@ -352,13 +497,14 @@ TEST_F(BoundsTest, StopEndsPromptlyAndKeepsTheJobsNotPrinted) {
             std::string::npos)
       << said;
   EXPECT_NE(said.find("job 2 from 127.0.0.1:"), std::string::npos) << said;
-  EXPECT_NE(said.find("not printed whole: the printer stopped before printing it; kept as " +
-                      out + "/2.prn"),
+  EXPECT_NE(said.find("not printed whole: the printer stopped before printing it; kept as " + out +
+                      "/2.prn"),
             std::string::npos)
       << said;
   EXPECT_NE(said.find("job 3 from 127.0.0.1:"), std::string::npos) << said;
   EXPECT_NE(said.find("(9 bytes) not printed whole: the printer stopped before it arrived "
-                      "whole; kept as " + out + "/3.prn"),
+                      "whole; kept as " +
+                      out + "/3.prn"),
             std::string::npos)
       << said;
   EXPECT_EQ(read_file(out + "/1.prn"), slow);

@@ -59,6 +59,12 @@ void add_serve_options(CLI::App& app, ServeArguments& arguments) {
       ->capture_default_str()
       ->transform(CLI::AsSizeValue(false))
       ->check(CLI::Range(std::size_t{1}, most_bytes));
+  app.add_option("--max-pending-bytes", options.listener.max_pending_bytes,
+                 "bytes that jobs arriving and waiting to print may hold together; beyond it "
+                 "the largest job still arriving is dropped (e.g. 256MiB)")
+      ->capture_default_str()
+      ->transform(CLI::AsSizeValue(false))
+      ->check(CLI::Range(std::size_t{1}, most_bytes));
   add_bound(app, "--idle-timeout", arguments.idle_timeout_seconds,
             "seconds a host may stay silent before its job ends", 0.001, 86400.0);
   add_bound(app, "--job-timeout", arguments.job_timeout_seconds,
@@ -81,11 +87,10 @@ void add_serve_options(CLI::App& app, ServeArguments& arguments) {
             "page connections served or waiting at once; more are refused", std::size_t{2},
             std::size_t{1024});
   add_bound(app, "--http-timeout", arguments.http_timeout_seconds,
-            "seconds a page client has to send a request, and for each read or write", 0.1,
-            3600.0);
+            "seconds a page client has to send a request, and for each read or write", 0.1, 3600.0);
   add_bound(app, "--page-limit", options.http_limits.page_limit,
-            "jobs or labels in one answer of the API unless it asks for fewer",
-            std::size_t{1}, options.http_limits.max_page_limit);
+            "jobs or labels in one answer of the API unless it asks for fewer", std::size_t{1},
+            options.http_limits.max_page_limit);
   app.add_option("--allow-host", options.http_limits.allow_hosts,
                  "a name the page answers to besides the machine's own (repeatable)");
 }
