@@ -349,6 +349,12 @@ bool host_sees_job_taken(int printer_port, const std::string& job, int* port) {
   return taken;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentShowsFreed = false;
+#else
+constexpr bool kResidentShowsFreed = true;
+#endif
+
 // Resident memory of a process now, in bytes, from /proc.
 std::size_t resident_bytes(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -403,10 +409,10 @@ TEST_F(BoundsTest, LargeJobsArrivingAtOnceHoldNoMoreThanTheirBound) {
   const json state = printer.get_json("/api/state");
   EXPECT_LE(state["pending_bytes_peak"].get<std::size_t>(), kBound);
   EXPECT_EQ(state["pending_bytes"], 0);
-#if !defined(__SANITIZE_ADDRESS__)
   // Freed memory stays in the sanitizer's quarantine, so only a plain build shows it go.
-  EXPECT_LT(most_resident, resident_before + kBound + (std::size_t{24} << 20));
-#endif
+  if (kResidentShowsFreed) {
+    EXPECT_LT(most_resident, resident_before + kBound + (std::size_t{24} << 20));
+  }
   // What each host saw is what became of its job.
   const json jobs = printer.get_json("/api/jobs?limit=100");
   int dropped = 0;

@@ -141,6 +141,16 @@ def jobs(tcp, job, count, seconds):
             pass
 
 
+def at_once(tcp, job, count, seconds):
+    """count hosts sending job at the same time."""
+    hosts = [threading.Thread(target=jobs, args=(tcp, job, 1, seconds), daemon=True)
+             for _ in range(count)]
+    for host in hosts:
+        host.start()
+    for host in hosts:
+        host.join(seconds)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tcp", type=int, default=9100)
@@ -158,6 +168,7 @@ def main():
         ("sixteen million labels", lambda: jobs(t, b"N\r\nq1\r\nQ1,0\r\nW16777216\r\n", 1, s)),
         ("twenty thousand stored forms", lambda: jobs(t, forms, 1, s)),
         ("64 MiB of boxes, three times", lambda: jobs(t, b"LO0,0,1,1\r\n" * (64 * 1024 * 1024 // 11), 3, s)),
+        ("sixteen hosts sending 64 MiB at once", lambda: at_once(t, b"?!\r\n" * (16 * 1024 * 1024), 16, s)),
         ("one host trickling two bytes a second", lambda: hold(t, 1, 0.5, SMALL, s)),
         ("every slot held by silent hosts", lambda: hold(t, 64, 0, b"", s)),
         ("every slot held by trickling hosts", lambda: hold(t, 64, 0.3, SMALL, s)),
