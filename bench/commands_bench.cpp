@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ratio_reporter.h"
 #include "support/files.h"
 #include "velnor.h"
 
@@ -173,27 +174,6 @@ BENCHMARK(BM_WriteFloorChunks)->Arg(1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawBinGraphics)->Arg(8192)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_WriteFloorChunks)->Arg(8192)->Unit(benchmark::kMillisecond)->Iterations(8);
 
-// Keeps each run's time per iteration so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.benchmark_name()] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void print_ratio(const char* label, const std::string& library, const std::string& floor) {
-    if (times_.count(library) == 0 || times_.count(floor) == 0) return;
-    std::printf("%-44s %.2fx the floor\n", label, times_[library] / times_[floor]);
-  }
-
- private:
-  std::map<std::string, double> times_;  // seconds per iteration
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,7 +186,7 @@ int main(int argc, char** argv) {
   if (floor_file < 0 || OpenPort(printer.c_str()) != 0) return 1;
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  velnor::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratio("VLN_DrawText (39 bytes) vs write(2):", "BM_DrawText", "BM_WriteFloor39");
   reporter.print_ratio("VLN_DrawBinGraphics 1 MiB vs chunk writes:", "BM_DrawBinGraphics/1024",

@@ -4,7 +4,8 @@
 #   Threads::Threads                             the threads library
 #   Freetype::Freetype, Fontconfig::Fontconfig   text: the Linux backend and the preview
 #   velnor::cups                                 libcups: the Linux spooler
-#   PNG::PNG, ZLIB::ZLIB                         the preview's PNG files
+#   PNG::PNG, ZLIB::ZLIB                         the preview's PNG files, the printer app's
+#   velnor::pappl                                PAPPL: the printer application (Linux)
 #   velnor::zint                                 the preview's barcodes and PDF417 symbols
 #   velnor::httplib, nlohmann_json::nlohmann_json, CLI11::CLI11   velnor-preview
 #   GTest::gtest, GTest::gmock, velnor::zxing    the tests
@@ -30,6 +31,12 @@ if(NOT WIN32)
     add_library(velnor::httplib ALIAS PkgConfig::velnor_httplib)
     find_package(nlohmann_json 3 REQUIRED)
     find_package(CLI11 REQUIRED)
+  endif()
+
+  if(VELNOR_BUILD_PRINTER_APP)
+    find_package(PNG REQUIRED)
+    pkg_check_modules(velnor_pappl REQUIRED IMPORTED_TARGET pappl)
+    add_library(velnor::pappl ALIAS PkgConfig::velnor_pappl)
   endif()
 
   if(VELNOR_BUILD_TESTS)

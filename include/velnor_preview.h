@@ -129,7 +129,7 @@ typedef struct VlnpJobLimits {
   int form_depth;                  /* forms recalled inside forms; deeper is ignored (8) */
   unsigned long long diagnostics;  /* (10000) */
   unsigned long long actions;      /* (1000000) */
-  double seconds;                  /* wall time (60) */
+  double seconds;                  /* wall time (10) */
 } VlnpJobLimits;
 
 /* The defaults into *limits. */

@@ -21,6 +21,8 @@ test_packages=(
   cups cups-client netpbm libzxing-dev
   # the virtual printer's browser test, the fuzz targets
   chromium clang libclang-rt-14-dev
+  # the printer application on PAPPL and its tests (IPP clients, CUPS driverless, valgrind)
+  libpappl-dev cups-ipp-utils cups-filters ghostscript poppler-utils valgrind zint python3-zxing-cpp
   # the bindings' tests
   python3 python3-pytest python3-pil python3-venv flit mono-mcs mono-runtime
 )

@@ -48,7 +48,7 @@ struct JobLimits {
   int form_depth = 8;                   // forms recalled inside forms: deeper is ignored
   std::uint64_t diagnostics = 10000;
   std::uint64_t actions = 1000000;
-  double seconds = 60;  // wall time
+  double seconds = 10;  // wall time: what another host may wait behind one job
 };
 
 class Machine;

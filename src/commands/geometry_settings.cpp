@@ -1,10 +1,11 @@
 // Label geometry and printer settings.
+#include "commands/label_setup.h"
 #include "port/command_frame.h"
 #include "velnor.h"
 
 using velnor::port::CommandText;
-using velnor::port::Outcome;
 namespace port = velnor::port;
+namespace commands = velnor::commands;
 
 namespace {
 
@@ -17,16 +18,14 @@ extern "C" {
 
 VLN_API int VLN_CALL VLN_SetLabelHeight(unsigned height, unsigned gap) {
   return port::run_command(
-      VLN_E_LABEL_HEIGHT_NOT_OPEN, VLN_E_LABEL_HEIGHT_APPEND_FAILED, [&](CommandText& text) {
-        // Out of range is dropped, not refused: the empty text appends nothing and succeeds.
-        if (height < 1 || height > 65535 || gap < 16 || gap > 240) return Outcome::append();
-        return text.format("Q%d,%d\r\n", static_cast<int>(height), static_cast<int>(gap));
-      });
+      VLN_E_LABEL_HEIGHT_NOT_OPEN, VLN_E_LABEL_HEIGHT_APPEND_FAILED,
+      [&](CommandText& text) { return commands::label_height_text(text, height, gap); });
 }
 
 VLN_API int VLN_CALL VLN_SetLabelWidth(int width) {
-  return port::run_command(VLN_E_LABEL_WIDTH_NOT_OPEN, VLN_E_LABEL_WIDTH_APPEND_FAILED,
-                           [&](CommandText& text) { return text.format("q%d\r\n", width); });
+  return port::run_command(
+      VLN_E_LABEL_WIDTH_NOT_OPEN, VLN_E_LABEL_WIDTH_APPEND_FAILED,
+      [&](CommandText& text) { return commands::label_width_text(text, width); });
 }
 
 VLN_API int VLN_CALL VLN_SetCoordinateOrigin(int x, int y) {
@@ -35,13 +34,15 @@ VLN_API int VLN_CALL VLN_SetCoordinateOrigin(int x, int y) {
 }
 
 VLN_API int VLN_CALL VLN_SetPrintSpeed(int speed) {
-  return port::run_command(VLN_E_SPEED_NOT_OPEN, VLN_E_SPEED_APPEND_FAILED,
-                           [&](CommandText& text) { return text.format("S%d\r\n", speed); });
+  return port::run_command(VLN_E_SPEED_NOT_OPEN, VLN_E_SPEED_APPEND_FAILED, [&](CommandText& text) {
+    return commands::print_speed_text(text, speed);
+  });
 }
 
 VLN_API int VLN_CALL VLN_SetDarkness(int darkness) {
-  return port::run_command(VLN_E_DARKNESS_NOT_OPEN, VLN_E_DARKNESS_APPEND_FAILED,
-                           [&](CommandText& text) { return text.format("H%d\r\n", darkness); });
+  return port::run_command(
+      VLN_E_DARKNESS_NOT_OPEN, VLN_E_DARKNESS_APPEND_FAILED,
+      [&](CommandText& text) { return commands::darkness_text(text, darkness); });
 }
 
 VLN_API int VLN_CALL VLN_SetDirection(char direction) {

@@ -1,12 +1,14 @@
 // Lines, boxes and raw bitmaps.
 #include <cstdint>
 
+#include "commands/raw_bitmap.h"
 #include "port/command_frame.h"
 #include "port/failure_log.h"
 #include "velnor.h"
 
 using velnor::port::CommandText;
 namespace port = velnor::port;
+namespace commands = velnor::commands;
 
 extern "C" {
 
@@ -46,7 +48,7 @@ VLN_API int VLN_CALL VLN_DrawBinGraphics(int x, int y, int width, int height, co
   if (!port::begin_command()) return port::report(VLN_E_BIN_GRAPHICS_NOT_OPEN);
   CommandText header(port::state().work);
   // A failed header is stored but the image still follows: its result shows only at the end.
-  const int result = port::finish_command(header.format("GW%d,%d,%d,%d", x, y, width, height),
+  const int result = port::finish_command(commands::raw_bitmap_header(header, x, y, width, height),
                                           VLN_E_BIN_GRAPHICS_HEADER_APPEND_FAILED);
 
   // In 64 bits the product of two 32-bit numbers always fits: the count is what the host asked.

@@ -1,11 +1,13 @@
 // The print commands: VLN_PrintLabel ends the label and submits it, VLN_PrintLabelAuto only
 // appends its line.
+#include "commands/label_setup.h"
 #include "port/command_frame.h"
 #include "port/failure_log.h"
 #include "velnor.h"
 
 using velnor::port::CommandText;
 namespace port = velnor::port;
+namespace commands = velnor::commands;
 
 namespace {
 
@@ -20,11 +22,10 @@ VLN_API int VLN_CALL VLN_PrintLabel(unsigned number, unsigned copies) {
   CommandText text(port::state().work);
   // A refused or failed print line is stored, but the label is submitted all the same; the
   // result is the submission's.
-  port::finish_command(
-      in_label_range(number) && in_label_range(copies)
-          ? text.format("W%d,%d\r\n", static_cast<int>(number), static_cast<int>(copies))
-          : text.refuse(VLN_E_PRINT_LABEL_REFUSED),
-      VLN_E_PRINT_LABEL_APPEND_FAILED);
+  port::finish_command(in_label_range(number) && in_label_range(copies)
+                           ? commands::print_label_text(text, number, copies)
+                           : text.refuse(VLN_E_PRINT_LABEL_REFUSED),
+                       VLN_E_PRINT_LABEL_APPEND_FAILED);
   return VLN_WritePrinter();
 }
 

@@ -1,24 +1,48 @@
 // Diagnostics and actions, each counted against the job's budget.
 #include "preview/reporter.h"
 
+#include <cstdio>
+
 namespace velnor::preview {
+namespace {
+
+// A message is one line of text for every host, the C API's included, which ends a string at
+// its first zero byte: a control byte that reached one from a job is escaped as shown() does.
+std::string one_line(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 void Reporter::diagnose(const Place& place, int label, const std::string& message) {
   budget_.spend(Budget::Kind::kDiagnostics, 1);
-  diagnostics_.push_back(
-      {place.job, place.position.offset, place.position.line, label, place.form + message});
+  diagnostics_.push_back({place.job, place.position.offset, place.position.line, label,
+                          one_line(place.form + message)});
 }
 
 void Reporter::stopped(const Place& place, const std::string& message) {
   diagnostics_.push_back(
-      {place.job, place.position.offset, place.position.line, -1, place.form + message});
+      {place.job, place.position.offset, place.position.line, -1, one_line(place.form + message)});
   forget_waiting();
 }
 
 void Reporter::act(const Place& place, int label, const std::string& command,
                    const std::string& text) {
   budget_.spend(Budget::Kind::kActions, 1);
-  actions_.push_back({place.job, place.position.line, label, command, place.form + text});
+  actions_.push_back(
+      {place.job, place.position.line, label, one_line(command), one_line(place.form + text)});
 }
 
 void Reporter::place_waiting(int label) {

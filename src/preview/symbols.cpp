@@ -23,6 +23,8 @@
 //   Postnet has none. EAN/UPC guard bars are as tall as the others.
 #include "preview/symbols.h"
 
+#include "preview/fields.h"
+
 #include <zint.h>
 
 #include <algorithm>
@@ -408,7 +410,7 @@ SymbolResult draw_barcode(std::string_view type, int narrow, int wide, int heigh
     for (const TypeRow& candidate : kTypes) {
       if (candidate.type == type) row = &candidate;
     }
-    if (row == nullptr) return failure("unknown barcode type \"" + std::string(type) + "\"");
+    if (row == nullptr) return failure("unknown barcode type \"" + shown(type) + "\"");
     if (narrow < 1) return failure("narrow bar width must be at least 1 dot");
     if (height < 1) return failure("bar height must be at least 1 dot");
     if (narrow > kMaxSymbolSide || height > kMaxSymbolSide) {

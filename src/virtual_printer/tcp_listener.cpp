@@ -15,6 +15,8 @@ constexpr std::chrono::milliseconds kSlowAfter{2000};
 constexpr double kSlowBytesPerSecond = 4096;
 // How often a full listener looks whether a slot can be had.
 constexpr int kFullRecheckMs = 200;
+// How long a listener that could not accept (no descriptor left) is left alone.
+constexpr std::chrono::milliseconds kListenerRest{100};
 
 std::string size_text(std::size_t bytes) {
   if (bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
@@ -77,10 +79,14 @@ void TcpListener::serve() {
     // new hosts stay in the backlog, so memory stays bounded.
     const bool room_in_queue = queue_.waiting() < limits_.max_connections;
     const bool free_slot = connections_.size() < limits_.max_connections;
+    const bool resting = now < listener_rests_until_;
     entries.assign(1, {waker_.socket(), false});
-    entries.push_back({room_in_queue && free_slot ? listener_ : net::kNoSocket, false});
+    entries.push_back(
+        {room_in_queue && free_slot && !resting ? listener_ : net::kNoSocket, false});
     for (const Connection& connection : connections_) entries.push_back({connection.socket, false});
-    if (!net::poll(entries, next_timeout_ms(now, room_in_queue && !free_slot))) break;
+    if (!net::poll(entries, next_timeout_ms(now, room_in_queue && (!free_slot || resting)))) {
+      break;
+    }
     if (entries[0].readable) waker_.drain();
     const Clock::time_point later = Clock::now();
     for (std::size_t i = 0; i < connections_.size(); ++i) {
@@ -88,7 +94,9 @@ void TcpListener::serve() {
     }
     end_expired(later);
     forget_closed();
-    if (entries[1].readable || (room_in_queue && !free_slot)) accept_waiting(later);
+    if (entries[1].readable || (room_in_queue && !free_slot && !resting)) {
+      accept_waiting(later, entries[1].readable);
+    }
   }
   for (Connection& connection : connections_) {
     if (connection.job) {
@@ -112,20 +120,26 @@ int TcpListener::next_timeout_ms(Clock::time_point now, bool waiting_host) const
   return static_cast<int>(timeout);
 }
 
-void TcpListener::accept_waiting(Clock::time_point now) {
+void TcpListener::accept_waiting(Clock::time_point now, bool host_waits) {
   while (!stopping_) {
     if (connections_.size() >= limits_.max_connections) {
       // Only when a host is there to take the slot.
       std::vector<net::PollEntry> listener = {{listener_, false}};
       if (!net::poll(listener, 0) || !listener[0].readable || !make_room(now)) return;
       forget_closed();
+      host_waits = true;
     }
     Connection connection;
     connection.socket = net::accept_connection(listener_, &connection.peer);
-    // None waits, or no descriptor is left: the host waits in the backlog.
-    if (connection.socket == net::kNoSocket) return;
+    // None waits, or no descriptor is left: the host waits in the backlog. With none left, the
+    // listener, readable still, is left alone a while rather than asked again at once.
+    if (connection.socket == net::kNoSocket) {
+      if (host_waits) listener_rests_until_ = now + kListenerRest;
+      return;
+    }
     connection.opened = connection.last_heard = now;
     connections_.push_back(std::move(connection));
+    host_waits = false;  // an empty backlog after this is no shortage
   }
 }
 

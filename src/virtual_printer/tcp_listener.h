@@ -60,7 +60,8 @@ class TcpListener {
   void serve();
   // The time until the next bound of a connection ends, for poll; -1 when none.
   int next_timeout_ms(Clock::time_point now, bool waiting_host) const;
-  void accept_waiting(Clock::time_point now);
+  // Accepts while slots are free (or can be had); host_waits: the listener was readable.
+  void accept_waiting(Clock::time_point now, bool host_waits);
   // Takes a slot back from a silent or trickling host; false when every host is busy.
   bool make_room(Clock::time_point now);
   // Reads what the connection has, one fair share at most.
@@ -77,6 +78,7 @@ class TcpListener {
   net::Waker waker_;
   std::string address_;
   std::vector<Connection> connections_;
+  Clock::time_point listener_rests_until_;
   std::vector<std::shared_ptr<Job>> cut_off_;
   std::atomic<bool> stopping_{false};
   std::thread thread_;

@@ -11,7 +11,8 @@ cd "$share"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends ./debs/*.deb \
   >apt-install.log 2>&1 || { cat apt-install.log; fail "apt-get install"; }
 for name in "${names[@]}"; do
-  [[ $(dpkg-query -W -f='${Status}' "$name") == "install ok installed" ]] || fail "$name not installed"
+  [[ $(dpkg-query -W -f='${Status}' "$name") == "install ok installed" ]] ||
+    fail "$name not installed"
 done
 owned=$(dpkg -L "${names[@]}" | LC_ALL=C sort -u)
 

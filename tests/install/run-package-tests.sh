@@ -18,6 +18,5 @@ run bash tests/install/debian_packages_test.sh build/packages . \
   build/plain/tools/velnor-preview/velnor-preview
 echo "Debian packages tried in $((SECONDS - start)) s"
 start=$SECONDS
-run bash tests/install/windows_archives_test.sh build/packages . \
-  build/plain/tools/velnor-preview/velnor-preview
+run bash tests/install/windows_archives_test.sh build/packages .
 echo "Windows archives tried in $((SECONDS - start)) s"

@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # The Windows archives as a user takes them: each zip unzipped into a fresh directory holds what
-# it promises; MinGW builds the README's Windows host (copied out of the README) against the
-# archive's files alone, and under wine, in a fresh prefix, the host prints its label through
-# wine's spooler to "Label Printer", a printer whose port is a file. Where the archive has
-# velnor-preview.exe, it draws that label under wine as the Linux build's velnor-preview does.
-#   windows_archives_test.sh PACKAGES_DIR SOURCE_DIR VELNOR_PREVIEW
+# it promises; MinGW builds two hosts against the archive's files alone, the README's Windows
+# example (copied out of the README) and the sample program; under wine, in a fresh prefix, each
+# prints through wine's spooler to a printer whose port is a file: the README's label to "Label
+# Printer", the sample label (its TrueType line drawn on the "VELNOR M-4200" device of wine's
+# PostScript driver) to "Sample Printer", byte for byte as the Linux build prints it. Where the
+# archive has velnor-preview.exe, it draws the sample label as the golden picture shows it.
+#   windows_archives_test.sh PACKAGES_DIR SOURCE_DIR
 # Exit status 77 (skipped) when there is no archive or no wine.
 set -euo pipefail
 packages=$(realpath "$1")
 source=$(realpath "$2")
-preview=$(realpath "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # Without a display MessageBoxA returns at once; with one, a box would wait for a click.
 unset DISPLAY WAYLAND_DISPLAY
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-compgen -G "$packages/velnor-*-win*.zip" >/dev/null || { echo "no Windows archive: skipped"; exit 77; }
+compgen -G "$packages/velnor-*-win*.zip" >/dev/null ||
+  { echo "no Windows archive: skipped"; exit 77; }
 [[ -x /usr/lib/wine/wine64 ]] || { echo "no wine: skipped"; exit 77; }
 
 work=$(mktemp -d /tmp/velnor-zips.XXXXXX)
@@ -23,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 /usr/bin/python3 "$here/readme_examples.py" "$source/README.md" "$work" windows-label.c
 printf 'N\r\nQ400,24\r\nT30,30,0,3,1,1,N,"SHIP TO: J. Smith"\r\nB30,80,0,1,2,4,100,B,"SHP0042"\r\nW1,1\r\n' \
   >"$work/expected.prn"
-"$preview" "$work/expected.prn" -o "$work/expected.png" 2>/dev/null
+golden=$source/tests/data/preview
 
 for zip in "$packages"/velnor-*-win*.zip; do
   name=$(basename "$zip" .zip)
@@ -47,8 +49,12 @@ for zip in "$packages"/velnor-*-win*.zip; do
     host=$dir/host
     mkdir "$host"
     cp "$work/windows-label.c" "$host/label.c"
-    (cd "$host" && "$compiler" -Wall -Wextra label.c -I"$root/include" "$root/lib/velnor.dll.a" \
-      -o label.exe) || fail "$name: the README's host does not build against the archive"
+    cp "$source/examples/print_label.c" "$host/"
+    for program in label print_label; do
+      (cd "$host" && "$compiler" -Wall -Wextra $program.c -I"$root/include" \
+        "$root/lib/velnor.dll.a" -o $program.exe) ||
+        fail "$name: $program.c does not build against the archive"
+    done
     cp "$root/bin/velnor.dll" "$host/"
     (
       export WINEPREFIX=$dir/prefix WINEDEBUG=-all
@@ -56,24 +62,32 @@ for zip in "$packages"/velnor-*-win*.zip; do
       # The prefix's wine processes end before its directory goes, on every path.
       trap '"$wineserver" -k 2>/dev/null || true; "$wineserver" -w 2>/dev/null || true' EXIT
       "$loader" wineboot.exe --init >/dev/null 2>&1
-      # A printer of wine's spooler, "Label Printer", whose port is a file of this machine.
-      key='HKLM\System\CurrentControlSet\Control\Print\Printers\Label Printer'
-      for value in "Name=Label Printer" "Port=$host/printed.prn" "Datatype=RAW" \
-        "Print Processor=winprint" "Printer Driver=Generic / Text Only"; do
-        "$loader" reg add "$key" /v "${value%%=*}" /t REG_SZ /d "${value#*=}" /f >/dev/null 2>&1
+      # Printers of wine's spooler whose ports are files of this machine.
+      for printer in "Label Printer:label" "Sample Printer:sample" "VELNOR M-4200:device"; do
+        key="HKLM\\System\\CurrentControlSet\\Control\\Print\\Printers\\${printer%%:*}"
+        for value in "Name=${printer%%:*}" "Port=$host/${printer#*:}.prn" "Datatype=RAW" \
+          "Print Processor=winprint" "Printer Driver=Wine PostScript Driver"; do
+          "$loader" reg add "$key" /v "${value%%=*}" /t REG_SZ /d "${value#*=}" /f >/dev/null 2>&1
+        done
+        "$loader" reg add "$key" /v Attributes /t REG_DWORD /d 0 /f >/dev/null 2>&1
       done
-      "$loader" reg add "$key" /v Attributes /t REG_DWORD /d 0 /f >/dev/null 2>&1
       cd "$host"
-      "$loader" label.exe || fail "$name: the host failed under wine"
-      cmp -s printed.prn "$work/expected.prn" ||
-        fail "$name: the printer received $(od -c printed.prn 2>&1 | head -5)"
+      "$loader" label.exe || fail "$name: the README's host failed under wine"
+      cmp -s label.prn "$work/expected.prn" ||
+        fail "$name: Label Printer received $(od -c label.prn 2>&1 | head -5)"
       echo "$name: the README's host, built against the archive alone, printed its label"
+      "$loader" print_label.exe "Sample Printer" >/dev/null ||
+        fail "$name: the sample program failed under wine"
+      cmp -s sample.prn "$golden/sample_label.prn" ||
+        fail "$name: not the Linux build's sample label: $(cmp sample.prn \
+          "$golden/sample_label.prn")"
+      echo "$name: the sample program, built against the archive alone, printed the sample label"
       if [[ -f $root/bin/velnor-preview.exe ]]; then
-        "$loader" "$root/bin/velnor-preview.exe" printed.prn -o printed.png 2>/dev/null ||
+        "$loader" "$root/bin/velnor-preview.exe" sample.prn -o sample.png 2>/dev/null ||
           fail "$name: velnor-preview.exe failed"
-        cmp -s <(pngtopnm printed.png) <(pngtopnm "$work/expected.png") ||
-          fail "$name: velnor-preview.exe draws the label otherwise than the Linux build"
-        echo "$name: velnor-preview.exe draws it as the Linux build does"
+        cmp -s <(pngtopnm sample.png) <(pngtopnm "$golden/sample_label.png") ||
+          fail "$name: velnor-preview.exe draws the sample label otherwise than its golden"
+        echo "$name: velnor-preview.exe draws it as its golden shows it"
       fi
     )
   else

@@ -84,6 +84,11 @@ TEST(PreviewBadInputTest, EachBrokenPartIsReportedAndTheRestDrawn) {
        "B10,40,0,ZZ,2,4,30,N,\"1\"\r\n",
        "LO10,40,88,2\r\nLO10,68,88,2\r\nLO10,40,2,30\r\nLO96,40,2,30\r\n",
        {"[label 0] line 4: barcode ZZ \"1\": unknown barcode type \"ZZ\""}},
+      // A zero byte in a message would end it early for a C host.
+      {"barcode type of control bytes",
+       std::string("B10,40,0,\0\x01,2,4,30,N,\"1\"\r\n", 26),
+       "LO10,40,88,2\r\nLO10,68,88,2\r\nLO10,40,2,30\r\nLO96,40,2,30\r\n",
+       {"[label 0] line 4: barcode \\x00\\x01 \"1\": unknown barcode type \"\\x00\\x01\""}},
   };
   for (const BrokenJob& row : rows) {
     SCOPED_TRACE(row.name);

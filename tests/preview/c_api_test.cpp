@@ -153,7 +153,7 @@ TEST(PreviewCApiTest, JobLimits) {
   ASSERT_EQ(vlnp_default_job_limits(&limits), 0);
   EXPECT_EQ(limits.labels, 100000u);
   EXPECT_EQ(limits.form_depth, 8);
-  EXPECT_EQ(limits.seconds, 60.0);
+  EXPECT_EQ(limits.seconds, 10.0);
   VlnpJobLimits read;
   ASSERT_EQ(vlnp_job_limits(handle.printer, &read), 0);
   EXPECT_EQ(read.dots, limits.dots);

@@ -567,9 +567,3 @@ TEST(RenderedSymbols, SamplePdf417DecodesInEachRotation) {
 
 }  // namespace
 }  // namespace velnor::preview
-
-// The renderer's resident fonts come through fontconfig, which keeps a few blocks from its
-// initialisation until FcFini, which a library must not call; the leak checker is told so.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}

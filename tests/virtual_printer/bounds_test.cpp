@@ -3,6 +3,7 @@
 // host's job and the page still get through at once.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +119,36 @@ TEST_F(BoundsTest, SilentOrTricklingHostsInEverySlotLockNoHostOut) {
       return entry["size"] == kSmallLabel.size() && entry["labels"].size() == 1;
     }));
   }
+}
+
+// CPU seconds a process has used, from /proc.
+double cpu_seconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14 || i == 15) ticks += std::stod(field);  // user and system time
+  }
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// With no descriptor left, hosts wait in the backlog and the printer does not spin on them.
+TEST_F(BoundsTest, HostsBeyondTheDescriptorLimitWaitWithoutSpinningThePrinter) {
+  rlimit before;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit low = before;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  PrinterProcess printer({"--max-connections", "200"});
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+  ASSERT_TRUE(printer.running());
+  Clients waiting(printer.tcp_port(), 100, milliseconds(0), "");
+  std::this_thread::sleep_for(milliseconds(300));
+  const double start = cpu_seconds(printer.pid());
+  std::this_thread::sleep_for(milliseconds(1000));
+  EXPECT_LT(cpu_seconds(printer.pid()) - start, 0.3);
 }
 
 // Publishing the printer's state after each job costs what is stored, not its square.

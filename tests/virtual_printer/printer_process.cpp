@@ -196,10 +196,3 @@ bool send_job(int port, std::string_view bytes, const std::vector<std::size_t>& 
 }
 
 }  // namespace velnor::testing
-
-// This program renders in process too (the driver's TrueType text, the preview directly), so
-// fontconfig's blocks kept until FcFini, which a library must not call, are fontconfig's. Weak:
-// the test support's own suppressions take over where they are linked in.
-extern "C" __attribute__((visibility("default"), weak)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}

@@ -27,6 +27,7 @@ class PrinterProcess {
   PrinterProcess& operator=(const PrinterProcess&) = delete;
 
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   int tcp_port() const { return tcp_port_; }
   int http_port() const { return http_port_; }
   std::string socket_uri() const { return "socket://127.0.0.1:" + std::to_string(tcp_port_); }

@@ -1,0 +1,36 @@
+// The PAPPL driver of the label printers: their two resolutions, the label media users buy,
+// darkness and speed, and the job callbacks that turn each page's raster into the printer's
+// commands or pass a job in the printer's own language through.
+#ifndef VELNOR_PRINTER_APP_DRIVER_H_
+#define VELNOR_PRINTER_APP_DRIVER_H_
+
+#include <pappl/pappl.h>
+
+namespace velnor::printer_app {
+
+// The document format of a job in the printer's command language.
+inline constexpr const char* kRawFormat = "application/vnd.velnor-label";
+
+// The drivers (one per resolution) for papplSystemSetPrinterDrivers.
+pappl_pr_driver_t* drivers();
+int driver_count();
+
+// The driver callback: fills the driver data of the named driver.
+bool driver_callback(pappl_system_t* system, const char* driver_name, const char* device_uri,
+                     const char* device_id, pappl_pr_driver_data_t* data, ipp_t** attrs,
+                     void* context);
+
+// The driver for a device that announces one of these printers, else null.
+const char* autoadd_callback(const char* device_info, const char* device_uri, const char* device_id,
+                             void* context);
+
+// Gives every new printer its supply (the label roll) and ready media.
+void create_callback(pappl_printer_t* printer, void* context);
+
+// The format of a document sent as application/octet-stream that PAPPL did not recognise: the
+// printer's command language.
+const char* mime_callback(const unsigned char* header, size_t size, void* context);
+
+}  // namespace velnor::printer_app
+
+#endif  // VELNOR_PRINTER_APP_DRIVER_H_
