@@ -179,12 +179,24 @@ bool start_server(velnor::testing::TempDir& dir) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  const pid_t add = run_command(
-      {VELNOR_PRINTER_APP, "add", "-d", "label", "-v", printer->uri(), "-m", "velnor-203dpi"},
-      server->dir);
-  int status = 0;
-  waitpid(add, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // The printer by IPP Create-Printer on the server's port (the sub-commands find a server by a
+  // socket that, as root, is one for the whole machine).
+  http_t* http = httpConnect2("127.0.0.1", server->port, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER, 1,
+                              30000, nullptr);
+  if (http == nullptr) return false;
+  const std::string system_uri = "ipp://127.0.0.1:" + std::to_string(server->port) + "/ipp/system";
+  ipp_t* request = ippNewRequest(IPP_OP_CREATE_PRINTER);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "system-uri", nullptr, system_uri.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "printer-service-type", nullptr,
+               "print");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "smi55357-driver", nullptr,
+               "velnor-203dpi");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "smi55357-device-uri", nullptr,
+               printer->uri().c_str());
+  ippAddString(request, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, "label");
+  ippDelete(cupsDoRequest(http, request, "/ipp/system"));
+  httpClose(http);
+  return cupsLastError() < IPP_STATUS_ERROR_BAD_REQUEST;
 }
 
 void stop_server() {

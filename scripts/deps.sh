@@ -13,6 +13,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libcups2-dev
   # the preview renderer and the virtual printer
   libzint-dev libpng-dev libcpp-httplib-dev libcli11-dev nlohmann-json3-dev
+  # the printer application (velnor-printer-app)
+  libpappl-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -21,8 +23,8 @@ test_packages=(
   cups cups-client netpbm libzxing-dev
   # the virtual printer's browser test, the fuzz targets
   chromium clang libclang-rt-14-dev
-  # the printer application on PAPPL and its tests (IPP clients, CUPS driverless, valgrind)
-  libpappl-dev cups-ipp-utils cups-filters ghostscript poppler-utils valgrind zint python3-zxing-cpp
+  # the printer application's tests (IPP clients, CUPS driverless, valgrind, PNG labels)
+  cups-ipp-utils cups-filters ghostscript poppler-utils valgrind zint python3-zxing-cpp
   # the bindings' tests
   python3 python3-pytest python3-pil python3-venv flit mono-mcs mono-runtime
 )

@@ -75,7 +75,7 @@ build_windows() {
     cp bindings/dotnet/Velnor.cs bindings/dotnet/LabelPrinter.cs bindings/dotnet/App.config \
       "$stage/bindings/dotnet/"
     cp bindings/vb6/velnor.bas "$stage/bindings/vb6/"
-    cp docs/reference.md "$stage/docs/"
+    cp docs/reference.md docs/functions.md "$stage/docs/"
     licenses "$stage"
     (cd "$out" && find "$name" -exec touch -d @"$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
       date +%s)" {} + && find "$name" | LC_ALL=C sort | zip -q -X -@ "$name.zip")

@@ -1,6 +1,8 @@
 // Resident font cells drawn from the compiled-in outline face through FreeType, once per process.
 #include "preview/resident_fonts.h"
 
+#include "preview/bitmap.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -62,7 +64,7 @@ class ResidentFontLoader {
       for (unsigned row = 0; row < bitmap.rows; ++row) {
         const unsigned char* bits = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
         for (unsigned column = 0; column < bitmap.width; ++column) {
-          if (((bits[column / 8] >> (7 - column % 8)) & 1) == 0) continue;
+          if (!packed_dot(bits, column)) continue;
           const int x = left + static_cast<int>(column);
           const int y = top + static_cast<int>(row);
           if (x >= 0 && x < cell.width && y >= 0 && y < cell.height) glyph.set(x, y, 1);

@@ -42,7 +42,7 @@ for zip in "$packages"/velnor-*-win*.zip; do
   for file in bin/velnor.dll bin/velnor.lib bin/velnor.def lib/velnor.dll.a include/velnor.h \
     include/velnor_codes.h bindings/dotnet/Velnor.cs bindings/dotnet/LabelPrinter.cs \
     bindings/dotnet/App.config bindings/vb6/velnor.bas bindings/python/velnor/__init__.py \
-    docs/reference.md share/licenses/velnor/copyright; do
+    docs/reference.md docs/functions.md share/licenses/velnor/copyright; do
     [[ -f $root/$file ]] || fail "$name has no $file"
   done
   if [[ -x $loader ]]; then

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "preview/bitmap.h"
 #include "printer_app/page_raster.h"
 #include "velnor_preview.h"
 
@@ -44,7 +45,7 @@ struct Bitmap {
   int stride() const { return (width + 7) / 8; }
   unsigned char* row(int y) { return bits.data() + static_cast<std::size_t>(y) * stride(); }
   bool black(int x, int y) const {
-    return (bits[static_cast<std::size_t>(y) * stride() + x / 8] >> (7 - x % 8)) & 1;
+    return preview::packed_dot(bits.data() + static_cast<std::size_t>(y) * stride(), x);
   }
 };
 
@@ -178,7 +179,8 @@ TEST(LabelEncoderTest, PrinterPrintsTheBitmapDotForDot) {
     int wrong = 0;
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
-        const bool printed = (label.bits[y * label.stride + x / 8] >> (7 - x % 8)) & 1;
+        const bool printed =
+            preview::packed_dot(label.bits + static_cast<std::size_t>(y) * label.stride, x);
         wrong += printed != bitmap.black(x, y);
       }
     }

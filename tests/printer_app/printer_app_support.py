@@ -141,9 +141,21 @@ class PrinterApp:
         return done.returncode, done.stdout
 
     def add(self, name, device_uri, driver="velnor-203dpi"):
-        status, output = self.command("add", "-d", name, "-v", device_uri, "-m", driver)
-        if status != 0:
-            raise RuntimeError("add %s failed: %s" % (name, output))
+        """Adds a printer by IPP Create-Printer on this server's port: the sub-commands find a
+        server by a socket that, as root, is one for the whole machine."""
+        system_uri = "ipp://127.0.0.1:%d/ipp/system" % self.port
+        body = struct.pack(">BBHI", 2, 0, 0x004C, 1) + b"\x01"
+        body += _attribute("charset", "attributes-charset", "utf-8")
+        body += _attribute("language", "attributes-natural-language", "en")
+        body += _attribute("uri", "system-uri", system_uri)
+        body += _attribute("name", "requesting-user-name", "test")
+        body += _attribute("keyword", "printer-service-type", "print")
+        body += _attribute("keyword", "smi55357-driver", driver)
+        body += _attribute("uri", "smi55357-device-uri", device_uri)
+        body += b"\x04" + _attribute("name", "printer-name", name) + b"\x03"
+        status, attributes = ipp_post(self.port, "/ipp/system", body)
+        if status >= 0x400:
+            raise RuntimeError("adding %s failed: %s" % (name, attributes.get("status-message")))
 
     def uri(self, name):
         return "ipp://127.0.0.1:%d/ipp/print/%s" % (self.port, name)
