@@ -1,6 +1,7 @@
 #include "label_store.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -157,12 +158,14 @@ void LabelStore::enforce_bounds_locked() {
                  " labels are kept, the oldest go first");
     labels_.pop_front();
   }
-  // Jobs left without labels go, oldest first, once more jobs are kept than labels.
+  // Jobs left without labels go, oldest first, once more jobs are kept than labels; the newest
+  // stays, so that a job that printed nothing still shows why.
   while (jobs_.size() > limits_.max_labels) {
-    const auto empty = std::find_if(jobs_.begin(), jobs_.end(), [](const StoredJob& job) {
+    const auto newest = std::prev(jobs_.end());
+    const auto empty = std::find_if(jobs_.begin(), newest, [](const StoredJob& job) {
       return job.done && job.labels_kept == 0;
     });
-    if (empty == jobs_.end()) break;
+    if (empty == newest) break;
     kept_bytes_ -= empty->kept_bytes;
     jobs_.erase(empty);
   }

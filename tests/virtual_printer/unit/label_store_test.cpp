@@ -63,6 +63,10 @@ TEST(LabelStoreTest, OldestLabelsGoFirstAndJobsLeftWithoutLabelsFollow) {
   EXPECT_EQ(job_ids(kept), (std::vector<unsigned>{1, 2, 3}));
   print_job(store, 4, 0);
   EXPECT_EQ(job_ids(store.snapshot()), (std::vector<unsigned>{2, 3, 4}));
+  // The newest job stays without labels too: the page shows why it printed nothing.
+  print_job(store, 5, 1);
+  print_job(store, 6, 0);
+  EXPECT_EQ(job_ids(store.snapshot()), (std::vector<unsigned>{2, 3, 5, 6}));
 }
 
 TEST(LabelStoreTest, OldestJobsGoWithTheirLabelsBeyondTheByteBudgetButNotTheNewestOrOneOpen) {
