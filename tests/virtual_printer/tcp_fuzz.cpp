@@ -23,16 +23,29 @@ namespace {
 
 namespace vp = velnor::virtual_printer;
 
+// Both printers bound a job by its work alone: the two paths run at different speeds, so a
+// bound on wall time would stop them at different places and the printers would part ways.
+constexpr double kNoWallTime = 1e9;
+
 struct Both {
-  Both() : service({}, limits(), {}), direct(vlnp_create(203, 0)) {
+  Both() : service({}, limits(), options()), direct(vlnp_create(203, 0)) {
     std::string error;
     if (direct == nullptr || !service.bind({"127.0.0.1", 0}, &error)) std::abort();
+    VlnpJobLimits job_limits;
+    if (vlnp_job_limits(direct, &job_limits) != 0) std::abort();
+    job_limits.seconds = kNoWallTime;
+    if (vlnp_set_job_limits(direct, &job_limits) != 0) std::abort();
     service.start();
   }
   static vp::StoreLimits limits() {
     vp::StoreLimits limits;
     limits.max_labels = 256;  // a short store keeps every look at it cheap
     return limits;
+  }
+  static vp::PrinterOptions options() {
+    vp::PrinterOptions options;
+    options.job_limits.seconds = kNoWallTime;
+    return options;
   }
   vp::PrinterService service;
   VlnpPrinter* direct;
