@@ -18,14 +18,22 @@ namespace {
 
 int fd_of(Socket socket) { return static_cast<int>(socket); }
 
-std::string name_of(const sockaddr* address, socklen_t size) {
-  char host[NI_MAXHOST];
-  char port[NI_MAXSERV];
-  if (::getnameinfo(address, size, host, sizeof host, port, sizeof port,
+bool numeric_name(const sockaddr* address, socklen_t size, std::string* host, int* port) {
+  char text[NI_MAXHOST];
+  char service[NI_MAXSERV];
+  if (::getnameinfo(address, size, text, sizeof text, service, sizeof service,
                     NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
-    return "unknown";
+    return false;
   }
-  return format_host_port(host, std::atoi(port));
+  *host = text;
+  *port = std::atoi(service);
+  return true;
+}
+
+std::string name_of(const sockaddr* address, socklen_t size) {
+  std::string host;
+  int port = 0;
+  return numeric_name(address, size, &host, &port) ? format_host_port(host, port) : "unknown";
 }
 
 sigset_t stop_signals() {
@@ -131,18 +139,9 @@ bool address_of(Socket socket, bool peer, std::string* host, int* port) {
   sockaddr_storage address = {};
   socklen_t size = sizeof address;
   sockaddr* raw = reinterpret_cast<sockaddr*>(&address);
-  if ((peer ? ::getpeername(fd_of(socket), raw, &size) : ::getsockname(fd_of(socket), raw, &size)) != 0) {
-    return false;
-  }
-  char text[NI_MAXHOST];
-  char service[NI_MAXSERV];
-  if (::getnameinfo(raw, size, text, sizeof text, service, sizeof service,
-                    NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
-    return false;
-  }
-  *host = text;
-  *port = std::atoi(service);
-  return true;
+  const int got =
+      peer ? ::getpeername(fd_of(socket), raw, &size) : ::getsockname(fd_of(socket), raw, &size);
+  return got == 0 && numeric_name(raw, size, host, port);
 }
 
 void close_socket(Socket socket) {
