@@ -6,8 +6,7 @@ namespace velnor::virtual_printer {
 
 PrinterService::PrinterService(const ListenerLimits& listener_limits,
                                const StoreLimits& store_limits, PrinterOptions printer_options)
-    : printer_options_(printer_options),
-      store_(store_limits),
+    : store_(store_limits),
       listener_(queue_, listener_limits,
                 [this](std::string message) { store_.add_event(std::move(message)); }),
       printer_(queue_, store_, std::move(printer_options)) {
@@ -57,10 +56,8 @@ std::vector<UnprintedJob> PrinterService::stop() {
 }
 
 UnprintedJob PrinterService::keep(const Job& job, std::string why) {
-  UnprintedJob kept{job.id, job.source, job.bytes.size(), std::move(why), ""};
-  if (printer_.keep_job_file(job)) {
-    kept.kept_as = printer_options_.out_dir + "/" + std::to_string(job.id) + ".prn";
-  }
+  UnprintedJob kept{job.id, job.source, job.bytes.size(), std::move(why),
+                    printer_.keep_job_file(job)};
   store_.add_event("job " + std::to_string(job.id) + " from " + job.source + " (" +
                    std::to_string(kept.size) + " bytes) not printed: " + kept.why +
                    (kept.kept_as.empty() ? "" : "; kept as " + kept.kept_as));

@@ -41,7 +41,6 @@ class PrinterService {
  private:
   UnprintedJob keep(const Job& job, std::string why);
 
-  PrinterOptions printer_options_;
   LabelStore store_;
   JobQueue queue_;
   TcpListener listener_;

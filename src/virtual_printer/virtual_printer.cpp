@@ -153,9 +153,8 @@ void VirtualPrinter::print(Job& job) {
   }
   drain(job, &labels_done);
   add_notes(store_, job);
-  if (keep_job_file(job) && cut_short_.id == job.id) {
-    cut_short_.kept_as = options_.out_dir + "/" + std::to_string(job.id) + ".prn";
-  }
+  std::string kept_as = keep_job_file(job);
+  if (cut_short_.id == job.id) cut_short_.kept_as = std::move(kept_as);
   publish_state();
   store_.end_job(job.id, std::make_shared<const std::string>(std::move(job.bytes)));
 }
@@ -202,9 +201,10 @@ void VirtualPrinter::publish_state() {
   store_.set_printer(std::move(state));
 }
 
-bool VirtualPrinter::keep_job_file(const Job& job) {
-  if (options_.out_dir.empty()) return false;
-  return write_file(std::to_string(job.id) + ".prn", job.bytes);
+std::string VirtualPrinter::keep_job_file(const Job& job) {
+  if (options_.out_dir.empty()) return "";
+  const std::string name = std::to_string(job.id) + ".prn";
+  return write_file(name, job.bytes) ? options_.out_dir + "/" + name : "";
 }
 
 bool VirtualPrinter::write_file(const std::string& name, const std::string& bytes) {

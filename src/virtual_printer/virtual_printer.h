@@ -41,8 +41,9 @@ class VirtualPrinter {
   // there is an out directory.
   const UnprintedJob& cut_short() const { return cut_short_; }
 
-  // Writes a job's bytes as DIR/ID.prn when an out directory is set; false when it could not.
-  bool keep_job_file(const Job& job);
+  // Writes a job's bytes as DIR/ID.prn when an out directory is set; the file's path, or empty
+  // when there is none or it could not be written.
+  std::string keep_job_file(const Job& job);
 
  private:
   void run();
