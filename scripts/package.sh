@@ -15,6 +15,8 @@ kinds=("$@")
 out=$root/build/packages
 version=$(cmake -P packaging/project-version.cmake)
 jobs=${VELNOR_JOBS:-$(nproc)}
+# The last commit's time stamps what is built, so two builds of one commit match.
+commit_time=$(git log -1 --format=%ct 2>/dev/null || date +%s)
 mkdir -p "$out"
 scripts/deps.sh package
 
@@ -33,7 +35,7 @@ velnor ($version) unstable; urgency=medium
 
   * Release $version.
 
- -- velnor developers <velnor@example.org>  $(date -R -d @"${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}")
+ -- velnor developers <velnor@example.org>  $(date -R -d @"${SOURCE_DATE_EPOCH:-$commit_time}")
 CHANGELOG
   echo "building the Debian packages (log: $stage/build.log)"
   (cd "$source" && DEB_BUILD_OPTIONS="nocheck noddebs parallel=$jobs" \
@@ -77,8 +79,8 @@ build_windows() {
     cp bindings/vb6/velnor.bas "$stage/bindings/vb6/"
     cp docs/reference.md docs/functions.md "$stage/docs/"
     licenses "$stage"
-    (cd "$out" && find "$name" -exec touch -d @"$(git -C "$root" log -1 --format=%ct 2>/dev/null ||
-      date +%s)" {} + && find "$name" | LC_ALL=C sort | zip -q -X -@ "$name.zip")
+    (cd "$out" && find "$name" -exec touch -d @"$commit_time" {} + &&
+      find "$name" | LC_ALL=C sort | zip -q -X -@ "$name.zip")
     rm -rf "$stage"
     echo "$out/$name.zip"
   done

@@ -228,13 +228,14 @@ bool print_raw(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* de
   const JobClaim claim(job);
   if (!claim.claimed()) return true;  // printed already
   return guarded(job, [&] {
+    // Allocated before the file is opened, so a failing allocation leaves no descriptor open.
+    std::vector<char> buffer(kFlushBytes);
     const char* filename = papplJobGetFilename(job);
     const int fd = filename != nullptr ? open(filename, O_RDONLY | O_CLOEXEC) : -1;
     if (fd < 0) {
       papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job's file.");
       return false;
     }
-    std::vector<char> buffer(kFlushBytes);
     bool ok = true;
     const int copies = std::max(options->copies, 1);
     for (int copy = 0; ok && copy < copies && !papplJobIsCanceled(job); ++copy) {

@@ -54,10 +54,11 @@ int png_resolution(const unsigned char* data, std::size_t size) {
 bool png_filter(pappl_job_t* job, pappl_device_t* device, void*) {
   const JobClaim claim(job);
   if (!claim.claimed()) return true;  // printed already
+  // Allocated before the file is opened, so a failing allocation leaves no file open.
+  std::vector<unsigned char> head(64 * 1024);
   const char* filename = papplJobGetFilename(job);
   std::FILE* file = filename != nullptr ? std::fopen(filename, "rb") : nullptr;
   if (file == nullptr) return refuse(job, "Unable to open the PNG file.");
-  std::vector<unsigned char> head(64 * 1024);
   head.resize(std::fread(head.data(), 1, head.size(), file));
   std::fclose(file);
   const int ppi = png_resolution(head.data(), head.size());
