@@ -105,6 +105,12 @@ bool parse_field_data(std::string_view text, std::vector<FieldPart>* parts) {
   return false;
 }
 
+void append_escaped(std::string* out, unsigned char byte) {
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+  *out += escaped;
+}
+
 std::string shown(std::string_view line) {
   constexpr std::size_t kHead = 60;
   constexpr std::size_t kTail = 20;
@@ -113,9 +119,7 @@ std::string shown(std::string_view line) {
     for (const char c : part) {
       const auto byte = static_cast<unsigned char>(c);
       if (byte < 0x20 || byte >= 0x7F || c == '\\') {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-        out += escaped;
+        append_escaped(&out, byte);
       } else {
         out.push_back(c);
       }

@@ -45,6 +45,9 @@ bool parse_field_data(std::string_view text, std::vector<FieldPart>* parts);
 // lines shortened.
 std::string shown(std::string_view line);
 
+// Appends a byte as shown() escapes it: a backslash, x and two hex digits.
+void append_escaped(std::string* out, unsigned char byte);
+
 }  // namespace velnor::preview
 
 #endif  // VELNOR_PREVIEW_FIELDS_H_

@@ -1,22 +1,20 @@
 // Diagnostics and actions, each counted against the job's budget.
 #include "preview/reporter.h"
 
-#include <cstdio>
+#include "preview/fields.h"
 
 namespace velnor::preview {
 namespace {
 
 // A message is one line of text for every host, the C API's included, which ends a string at
 // its first zero byte: a control byte that reached one from a job is escaped as shown() does.
-std::string one_line(std::string text) {
+std::string one_line(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      out += escaped;
+      append_escaped(&out, byte);
     } else {
       out.push_back(c);
     }
