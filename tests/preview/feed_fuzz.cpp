@@ -19,6 +19,13 @@ struct Output {
 Output run(int dpi, const std::uint8_t* data, std::size_t size, std::size_t chunk) {
   velnor::preview::Printer printer(dpi, 0);
   printer.set_output_budget(32u << 20);  // a few large labels, so that a run stays small
+  // Work is bounded by counts alone, low enough that no run nears a wall-time bound: the two
+  // feeds run at their own speeds, so a bound on time would stop them at different places.
+  velnor::preview::JobLimits limits;
+  limits.labels = 100;
+  limits.form_recalls = 100;
+  limits.seconds = 1e9;
+  printer.set_job_limits(limits);
   for (std::size_t at = 0; at < size; at += chunk) {
     printer.feed(data + at, chunk < size - at ? chunk : size - at);
   }
