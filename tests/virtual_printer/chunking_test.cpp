@@ -80,7 +80,9 @@ TEST(ChunkingTest, RandomJobsInRandomChunksPrintAsTheSameBytesFedWhole) {
   std::mt19937 random(seed);
   const std::vector<std::string> seeds = seed_jobs();
 
-  PrinterProcess printer;
+  // A mutated job may print thousands of labels: the store keeps them all, so that every
+  // label can be compared.
+  PrinterProcess printer({"--max-labels", "1000000", "--max-kept", "4GiB"});
   ASSERT_TRUE(printer.running());
   std::vector<std::string> jobs;
   for (int i = 0; i < 300; ++i) {
