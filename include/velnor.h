@@ -362,8 +362,8 @@ VLN_API int VLN_CALL VLN_SoftFontList(void);
  */
 VLN_API int VLN_CALL VLN_SoftFontDel(char font);
 /*
- * Appends the four-line banner "Velnor", "2026 Version 2.0.0.1", "velnor," and "All rights
- * reserved.", each ended by CR LF, in one append; returns 0, not the banner.
+ * Appends the four-line banner "Velnor", "2026 Version " with VELNOR_VERSION_STRING, "velnor,"
+ * and "All rights reserved.", each ended by CR LF, in one append; returns 0, not the banner.
  * VLN_E_GET_INFO_NOT_OPEN; VLN_E_GET_INFO_APPEND_FAILED.
  */
 VLN_API int VLN_CALL VLN_GetInfo(void);

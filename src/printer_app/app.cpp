@@ -12,13 +12,13 @@
 #include "printer_app/avahi_guard.h"
 #include "printer_app/driver.h"
 #include "printer_app/png_filter.h"
+#include "velnor_version.h"
 
 namespace velnor::printer_app {
 
 namespace {
 
 constexpr const char* kName = "velnor-printer-app";
-constexpr const char* kVersion = "2.0.0.1";
 constexpr const char* kFooter = "velnor printer application";
 
 struct AppContext {
@@ -164,7 +164,7 @@ int run(int argc, char* argv[]) {
     }
     return list_devices_without_dns_sd(verbose);
   }
-  return papplMainloop(argc, argv, kVersion, kFooter, driver_count(), drivers(), autoadd_callback,
+  return papplMainloop(argc, argv, VELNOR_VERSION_STRING, kFooter, driver_count(), drivers(), autoadd_callback,
                        driver_callback, nullptr, nullptr, create_system, nullptr, nullptr);
 }
 

@@ -34,7 +34,8 @@ TEST_F(ControlFontsTest, GetInfoAppendsTheBannerInOneWrite) {
   fake_.faults().clear_log();
   EXPECT_EQ(VLN_GetInfo(), 0);
   EXPECT_EQ(escaped(appended()),
-            escaped("Velnor\r\n2026 Version 2.0.0.1\r\nvelnor,\r\nAll rights reserved.\r\n"));
+            escaped("Velnor\r\n2026 Version " VELNOR_VERSION_STRING
+                    "\r\nvelnor,\r\nAll rights reserved.\r\n"));
   EXPECT_EQ(writes_logged(), 1);
   EXPECT_EQ(GetErrState(), kSentinel);
 }
