@@ -8,8 +8,13 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test
 jobs=$(nproc)
 
-scripts/build.sh build/plain -DVELNOR_BUILD_TESTS=ON -DVELNOR_BUILD_BENCH=ON
+scripts/build.sh build/plain -DVELNOR_BUILD_TESTS=ON
 (cd build/plain && ctest --output-on-failure --parallel "$jobs")
+
+# The benchmarks build as a user builds them, without the tests.
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELNOR_WERROR=ON \
+  -DVELNOR_BUILD_TESTS=OFF -DVELNOR_BUILD_BENCH=ON -DVELNOR_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build build/bench --parallel --target velnor_benchmarks
 
 scripts/build.sh build/sanitize -DVELNOR_BUILD_TESTS=ON -DVELNOR_SANITIZE=ON
 (cd build/sanitize &&
