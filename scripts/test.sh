@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite on a fresh Debian machine: installs what is missing, then builds and
 # runs every test twice, in a plain build and under AddressSanitizer + UndefinedBehaviorSanitizer,
-# runs each fuzz target for about a minute, then cross-builds the Windows DLL and the preview for
+# runs each fuzz target for a fixed number of inputs from a fixed seed, then cross-builds the Windows DLL and the preview for
 # x64 and x86 and runs their suites under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +22,8 @@ scripts/build.sh build/sanitize -DVELNOR_BUILD_TESTS=ON -DVELNOR_SANITIZE=ON
     ctest --output-on-failure --parallel "$jobs")
 
 # The fuzz targets, built with clang under AddressSanitizer + UndefinedBehaviorSanitizer: each
-# fuzzes for about a minute from its seed corpus in fuzz/corpus/.
+# replays its committed corpus, then fuzzes a fixed number of inputs from a fixed seed (about a
+# minute on two cores). Fresh seeds and timed fuzzing are scripts/explore.sh's.
 # Only the fuzz targets are built there: the test directories register the renderer's and the
 # virtual printer's.
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

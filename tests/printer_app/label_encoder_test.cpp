@@ -11,6 +11,7 @@
 
 #include "preview/bitmap.h"
 #include "printer_app/page_raster.h"
+#include "support/seeds.h"
 #include "velnor_preview.h"
 
 namespace velnor::printer_app {
@@ -141,51 +142,55 @@ TEST(LabelEncoderTest, TallRunsOfRowsGoInBandsOfAtMostTheLimit) {
 // What the preview renderer prints from the commands is the bitmap, dot for dot: every band's
 // header is read as written (no digit runs into the row count) and no dot is lost or added.
 TEST(LabelEncoderTest, PrinterPrintsTheBitmapDotForDot) {
-  std::mt19937 random(23);
-  struct Case {
-    const char* name;
-    int width, height;
-    bool digits_everywhere;  // every byte a digit in the printer's polarity
-  };
-  const Case cases[] = {
-      {"random dots with blank rows", 200, 150, false},
-      {"every byte a digit", 96, 70, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Bitmap bitmap = blank(c.width, c.height);
-    for (int y = 0; y < c.height; ++y) {
-      if (!c.digits_everywhere && y % 7 == 3) continue;
-      for (int i = 0; i < bitmap.stride(); ++i) {
-        bitmap.row(y)[i] = c.digits_everywhere ? static_cast<unsigned char>(~('0' + random() % 10))
-                                               : static_cast<unsigned char>(random());
+  for (const std::uint32_t seed : velnor::testing::test_seeds({23u})) {
+    SCOPED_TRACE("random seed " + std::to_string(seed) + " (VELNOR_TEST_SEED replays it)");
+    std::mt19937 random(seed);
+    struct Case {
+      const char* name;
+      int width, height;
+      bool digits_everywhere;  // every byte a digit in the printer's polarity
+    };
+    const Case cases[] = {
+        {"random dots with blank rows", 200, 150, false},
+        {"every byte a digit", 96, 70, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Bitmap bitmap = blank(c.width, c.height);
+      for (int y = 0; y < c.height; ++y) {
+        if (!c.digits_everywhere && y % 7 == 3) continue;
+        for (int i = 0; i < bitmap.stride(); ++i) {
+          bitmap.row(y)[i] = c.digits_everywhere
+                                 ? static_cast<unsigned char>(~('0' + random() % 10))
+                                 : static_cast<unsigned char>(random());
+        }
       }
-    }
-    const std::string out = encode(bitmap);
-    VlnpPrinter* printer = vlnp_create(203, c.width);
-    ASSERT_NE(printer, nullptr);
-    ASSERT_EQ(vlnp_feed(printer, out.data(), out.size()), 0);
-    vlnp_end_job(printer);
-    for (std::size_t i = 0; i < vlnp_diagnostic_count(printer); ++i) {
-      VlnpDiagnostic diagnostic{};
-      vlnp_diagnostic(printer, i, &diagnostic);
-      ADD_FAILURE() << "line " << diagnostic.line << ": " << diagnostic.message;
-    }
-    ASSERT_EQ(vlnp_label_count(printer), 1u);
-    VlnpLabel label{};
-    ASSERT_EQ(vlnp_label(printer, 0, &label), 0);
-    ASSERT_EQ(label.width, c.width);
-    ASSERT_EQ(label.height, c.height);
-    int wrong = 0;
-    for (int y = 0; y < c.height; ++y) {
-      for (int x = 0; x < c.width; ++x) {
-        const bool printed =
-            preview::packed_dot(label.bits + static_cast<std::size_t>(y) * label.stride, x);
-        wrong += printed != bitmap.black(x, y);
+      const std::string out = encode(bitmap);
+      VlnpPrinter* printer = vlnp_create(203, c.width);
+      ASSERT_NE(printer, nullptr);
+      ASSERT_EQ(vlnp_feed(printer, out.data(), out.size()), 0);
+      vlnp_end_job(printer);
+      for (std::size_t i = 0; i < vlnp_diagnostic_count(printer); ++i) {
+        VlnpDiagnostic diagnostic{};
+        vlnp_diagnostic(printer, i, &diagnostic);
+        ADD_FAILURE() << "line " << diagnostic.line << ": " << diagnostic.message;
       }
+      ASSERT_EQ(vlnp_label_count(printer), 1u);
+      VlnpLabel label{};
+      ASSERT_EQ(vlnp_label(printer, 0, &label), 0);
+      ASSERT_EQ(label.width, c.width);
+      ASSERT_EQ(label.height, c.height);
+      int wrong = 0;
+      for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+          const bool printed =
+              preview::packed_dot(label.bits + static_cast<std::size_t>(y) * label.stride, x);
+          wrong += printed != bitmap.black(x, y);
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+      vlnp_destroy(printer);
     }
-    EXPECT_EQ(wrong, 0);
-    vlnp_destroy(printer);
   }
 }
 

@@ -5,10 +5,12 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "port/port_state.h"
 #include "support/port_fixture.h"
+#include "support/seeds.h"
 #include "truetype/pcx_line.h"
 #include "velnor.h"
 
@@ -304,13 +306,19 @@ TEST_F(PcxDownloadTest, RoundTripThroughAnIndependentDecoder) {
       if (y % 5 == 0) text_like[y * bytes_per_line + x + 2] = 0x81;
     }
   }
-  Bytes random(bytes_per_line * height);
-  std::mt19937 generator(20240517);
-  for (unsigned char& b : random) b = static_cast<unsigned char>(generator());
+  std::vector<std::pair<std::string, Bytes>> images = {{"text-like", text_like}};
+  for (const std::uint32_t seed : test_seeds({20240517u})) {
+    Bytes random(bytes_per_line * height);
+    std::mt19937 generator(seed);
+    for (unsigned char& b : random) b = static_cast<unsigned char>(generator());
+    images.emplace_back("random seed " + std::to_string(seed) + " (VELNOR_TEST_SEED replays it)",
+                        std::move(random));
+  }
 
   open_label();
-  for (const Bytes* pixels : {&text_like, &random}) {
-    SCOPED_TRACE(pixels == &text_like ? "text-like" : "random");
+  for (const auto& [name, image] : images) {
+    SCOPED_TRACE(name);
+    const Bytes* pixels = &image;
     mark();
     ASSERT_EQ(PcxGraphicsDownloadBitmap({width, height, 1}, pixels->data(), "RT"), 0);
     const std::string pcx_path = dir_.file("decoded.pcx");

@@ -13,6 +13,7 @@
 #include "golden_jobs.h"
 #include "printer_process.h"
 #include "support/port_fixture.h"
+#include "support/seeds.h"
 
 namespace velnor::testing {
 namespace {
@@ -119,26 +120,26 @@ TEST(ChunkingTest, JobsThatOnceDivergedPrintAsTheSameBytesFedWhole) {
 }
 
 TEST(ChunkingTest, RandomJobsInRandomChunksPrintAsTheSameBytesFedWhole) {
-  // VELNOR_TEST_SEED replays a run.
-  const char* replay = std::getenv("VELNOR_TEST_SEED");
-  const unsigned seed = replay ? static_cast<unsigned>(std::stoul(replay)) : std::random_device()();
-  SCOPED_TRACE("random seed " + std::to_string(seed));
-  std::mt19937 random(seed);
-  const std::vector<std::string> seeds = seed_jobs();
+  // 2819238356 found a form's diagnostic naming no label when the job came in pieces.
+  for (const std::uint32_t seed : test_seeds({2819238356u})) {
+    SCOPED_TRACE("random seed " + std::to_string(seed) + " (VELNOR_TEST_SEED replays it)");
+    std::mt19937 random(seed);
+    const std::vector<std::string> seeds = seed_jobs();
 
-  // A mutated job may print thousands of labels: the store keeps them all, so that every
-  // label can be compared.
-  PrinterProcess printer({"--max-labels", "1000000", "--max-kept", "4GiB"});
-  ASSERT_TRUE(printer.running());
-  std::vector<std::string> jobs;
-  for (int i = 0; i < 300; ++i) {
-    std::string job = mutated(seeds[random() % seeds.size()], random);
-    if (job.empty()) continue;  // an empty connection is no job
-    ASSERT_TRUE(send_job(printer.tcp_port(), job, random_chunks(job.size(), random)));
-    jobs.push_back(std::move(job));
+    // A mutated job may print thousands of labels: the store keeps them all, so that every
+    // label can be compared.
+    PrinterProcess printer({"--max-labels", "1000000", "--max-kept", "4GiB"});
+    ASSERT_TRUE(printer.running());
+    std::vector<std::string> jobs;
+    for (int i = 0; i < 300; ++i) {
+      std::string job = mutated(seeds[random() % seeds.size()], random);
+      if (job.empty()) continue;  // an empty connection is no job
+      ASSERT_TRUE(send_job(printer.tcp_port(), job, random_chunks(job.size(), random)));
+      jobs.push_back(std::move(job));
+    }
+    expect_served_as_fed_whole(printer, jobs);
+    EXPECT_EQ(printer.stop(), 0);
   }
-  expect_served_as_fed_whole(printer, jobs);
-  EXPECT_EQ(printer.stop(), 0);
 }
 
 }  // namespace
