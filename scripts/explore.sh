@@ -55,8 +55,8 @@ seeds_lane() {
       local seed
       seed=$(fresh_seed)
       if ! (cd "$build" && VELNOR_TEST_SEED=$seed ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-              UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -R "^${test}\$") \
-              >"$out/seed-$test-$seed.log" 2>&1; then
+              UBSAN_OPTIONS=print_stacktrace=1 ctest --no-tests=error --output-on-failure -R "^${test}\$") \
+              </dev/null >"$out/seed-$test-$seed.log" 2>&1; then
         finding "$test fails with seed $seed (log $out/seed-$test-$seed.log). Replay:" \
           "VELNOR_TEST_SEED=$seed ctest -R '^$test\$' in $build; once mended, add ${seed}u to" \
           "the test_seeds({...}) list of $test in $file"
@@ -71,11 +71,13 @@ seeds_lane() {
 # Every fuzz run of the test command, as ctest has it, fuzzing for its share of the time from a
 # fresh seed instead of for its fixed runs, into a finds directory of its own.
 fuzz_lane() {
-  (cd build/fuzz && ctest -L fuzz --show-only=json-v1) |
-    python3 - "$out" "$deadline" <<'PY'
+  (cd build/fuzz && ctest -L fuzz --show-only=json-v1) >"$out/fuzz-runs.json"
+  python3 - "$out" "$deadline" <<'PY'
 import json, os, re, subprocess, sys, time
 out, deadline = os.path.abspath(sys.argv[1]), int(sys.argv[2])
-runs = [t for t in json.load(sys.stdin)["tests"]
+with open(os.path.join(out, "fuzz-runs.json")) as listed:
+    tests = json.load(listed)["tests"]
+runs = [t for t in tests
         if any(arg.startswith("-runs=") for arg in t.get("command") or [])]
 for index, test in enumerate(runs):
     name, command = test["name"], test["command"]
