@@ -34,13 +34,17 @@ using std::chrono::milliseconds;
 
 const std::string kSmallLabel = "N\r\nq400\r\nQ120,24\r\nLO10,10,200,40\r\nW1,1\r\n";
 
-// Connections that each send a byte of bytes every period (never, when period is zero) until
-// the object goes.
+// Connections that each send head at once, then a byte of bytes every period (never, when
+// period is zero) until the object goes.
 class Clients {
  public:
-  Clients(int port, std::size_t count, milliseconds period, std::string bytes)
+  Clients(int port, std::size_t count, milliseconds period, std::string bytes,
+          const std::string& head = "")
       : bytes_(std::move(bytes)) {
-    for (std::size_t i = 0; i < count; ++i) fds_.push_back(connect_loopback(port));
+    for (std::size_t i = 0; i < count; ++i) {
+      fds_.push_back(connect_loopback(port));
+      if (fds_.back() >= 0 && !head.empty()) send_all(fds_.back(), head);
+    }
     if (period.count() > 0) {
       thread_ = std::thread([this, period] {
         for (std::size_t at = 0; !stop_; at = (at + 1) % bytes_.size()) {
@@ -183,6 +187,96 @@ TEST_F(BoundsTest, SlowHttpClientsDoNotTakeThePage) {
     EXPECT_EQ(probe(printer), 200);
     EXPECT_LT(seconds_since(start), 2.0);
   }
+}
+
+// The request's deadline covers its body: clients trickling one into every page thread give
+// them up as soon as others wait.
+TEST_F(BoundsTest, TricklingRequestBodiesDoNotTakeThePage) {
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  Clients trickling(printer.http_port(), 16, milliseconds(2000), "x",
+                    "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n");
+  ASSERT_TRUE(trickling.connected());
+  std::this_thread::sleep_for(milliseconds(300));
+  for (int i = 0; i < 3; ++i) {
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(probe(printer), 200);
+    EXPECT_LT(seconds_since(start), 2.0);
+  }
+}
+
+// Sends bytes on a connection of its own and reads until the server closes it (or 5 s pass);
+// what came back, and in *closed whether the server closed.
+std::string exchange(int port, const std::string& bytes, bool* closed) {
+  const int fd = connect_loopback(port);
+  timeval wait{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  send_all(fd, bytes);
+  std::string answer;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, got);
+  *closed = got == 0;
+  ::close(fd);
+  return answer;
+}
+
+std::size_t answers_in(const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find("HTTP/1.1 "); at != std::string::npos;
+       at = text.find("HTTP/1.1 ", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A body the server does not read is never taken for the next request: the request is
+// answered once, with "Connection: close", and the connection closes.
+TEST_F(BoundsTest, UnreadBodyEndsItsConnection) {
+  const std::string hidden =
+      "POST /api/clear HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+  const std::string length = "Content-Length: " + std::to_string(hidden.size()) + "\r\n";
+  const struct {
+    const char* name;
+    std::string request;
+    const char* status;
+  } cases[] = {
+      {"GET with a body",
+       "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length + "\r\n" + hidden, "200"},
+      {"body of a route that reads none",
+       "POST /api/clear HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length + "\r\n" + hidden, "200"},
+      {"body beyond its bound",
+       "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n" + hidden,
+       "413"},
+      {"chunked body",
+       "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           std::to_string(hidden.size()) + "\r\n" + hidden + "\r\n0\r\n\r\n" + hidden,
+       "200"},
+  };
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+    ASSERT_TRUE(printer.wait_for_json("/api/jobs", [](const json& jobs) { return !jobs.empty(); }));
+    bool closed = false;
+    const std::string answer = exchange(printer.http_port(), row.request, &closed);
+    EXPECT_EQ(answer.rfind(std::string("HTTP/1.1 ") + row.status, 0), 0u) << answer;
+    EXPECT_EQ(answers_in(answer), 1u) << answer;
+    EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
+    EXPECT_TRUE(closed);
+    if (std::string(row.name) != "body of a route that reads none") {
+      EXPECT_FALSE(printer.get_json("/api/jobs").empty());
+    }
+  }
+  // A body read whole keeps the connection for the next request.
+  bool closed = false;
+  const std::string two =
+      exchange(printer.http_port(),
+               "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+               "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+               &closed);
+  EXPECT_EQ(answers_in(two), 2u) << two;
 }
 
 TEST_F(BoundsTest, IdleHttpConnectionsLeaveThePageAndThePrinterReachable) {
