@@ -612,5 +612,100 @@ TEST_F(BoundsTest, StopEndsPromptlyAndKeepsTheJobsNotPrinted) {
   EXPECT_EQ(read_file(out + "/3.prn"), "N\r\nq100\r\n");
 }
 
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::size_t bytes_in(const std::string& dir) {
+  std::size_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) bytes += entry.file_size();
+  return bytes;
+}
+
+// What --out holds is bounded in files and in bytes: beyond either, a job's files are not
+// written, and its diagnostics and the stop line say so.
+TEST_F(BoundsTest, OutDirectoryKeepsWithinItsBounds) {
+  const std::string twenty = "N\r\nq100\r\nQ40,0\r\nLO0,0,10,10\r\nW20\r\n";
+  const struct {
+    const char* flag;
+    const char* value;
+    const char* bounds;
+  } cases[] = {
+      {"--max-out-files", "5", "5 files or 1073741824 bytes"},
+      {"--max-out-size", "1000", "10000 files or 1000 bytes"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.flag);
+    const std::string out = dir_.file(std::string("out") + row.flag);
+    PrinterProcess printer({"--out", out, row.flag, row.value});
+    ASSERT_TRUE(printer.running());
+    ASSERT_TRUE(send_job(printer.tcp_port(), twenty));
+    ASSERT_TRUE(printer.wait_for_jobs(1));
+    const std::size_t files = names_in(out).size();
+    if (std::string(row.flag) == "--max-out-files") {
+      EXPECT_EQ(names_in(out),
+                (std::vector<std::string>{"1-1.png", "1-2.png", "1-3.png", "1-4.png", "1-5.png"}));
+    } else {
+      EXPECT_LE(bytes_in(out), 1000u);
+      EXPECT_GT(files, 0u);
+    }
+    const json jobs = printer.get_json("/api/jobs");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0]["labels"].size(), 20u);  // the page still shows every label
+    const std::string note = "the job's files from here on not written to " + out +
+                             ": it would pass its bound of " + row.bounds;
+    EXPECT_EQ(jobs[0]["diagnostics"], json::parse(R"([{"offset":0,"line":null,"label":null,)"
+                                                  R"("message":")" +
+                                                  note + R"("}])"));
+    ASSERT_EQ(printer.stop(SIGTERM), 0);
+    // 20 pictures and the job's bytes, less those written.
+    const std::string said = "stopped on SIGTERM after 1 jobs and 20 labels; " +
+                             std::to_string(21 - files) + " files not written to " + out +
+                             ", which holds its bound of " + row.bounds + "\n";
+    EXPECT_NE(printer.output().find(said), std::string::npos) << printer.output();
+  }
+}
+
+// A printer started again over the same --out numbers its jobs after those kept there, and
+// never writes through a name that exists: a link put there leaves its target as it was.
+TEST_F(BoundsTest, OutDirectoryFilesAreNewAndNeverFollowALink) {
+  const std::string out = dir_.file("out");
+  const std::string first_job = "N\r\nq100\r\nQ40,0\r\nLO0,0,10,10\r\nW1\r\n";
+  {
+    PrinterProcess printer({"--out", out});
+    ASSERT_TRUE(printer.running());
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(send_job(printer.tcp_port(), first_job));
+    ASSERT_TRUE(printer.wait_for_jobs(2));
+  }
+  const std::string victim = dir_.file("victim");
+  write_file(victim, "keep me");
+  PrinterProcess printer({"--out", out});
+  ASSERT_TRUE(printer.running());
+  std::filesystem::create_symlink(victim, out + "/3.prn");
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  ASSERT_TRUE(printer.wait_for_jobs(1));
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  ASSERT_TRUE(printer.wait_for_jobs(2));
+  const json jobs = printer.get_json("/api/jobs");
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0]["id"], 4);
+  EXPECT_EQ(jobs[1]["id"], 3);
+  EXPECT_EQ(read_file(victim), "keep me");
+  EXPECT_EQ(read_file(out + "/1.prn"), first_job);
+  EXPECT_EQ(read_file(out + "/2.prn"), first_job);
+  EXPECT_EQ(read_file(out + "/4.prn"), kSmallLabel);
+  EXPECT_EQ(names_in(out), (std::vector<std::string>{"1-1.png", "1.prn", "2-1.png", "2.prn",
+                                                     "3-1.png", "3.prn", "4-1.png", "4.prn"}));
+  const json events = printer.get_json("/api/state")["events"];
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["message"], "cannot write " + out + "/3.prn: File exists");
+}
+
 }  // namespace
 }  // namespace velnor::testing
