@@ -33,6 +33,9 @@ struct HttpLimits {
   // Names of stored graphics and forms listed in /api/state (all are counted), so that the
   // answer polled by the page stays small however much a printer stores.
   std::size_t max_names_listed = 1000;
+  // The bytes of one answer of /api/state or /api/jobs: a page of jobs ends early, its next
+  // page named, and the state lists fewer names and messages, rather than pass it.
+  std::size_t max_answer_bytes = std::size_t{1} << 20;
   // Names the page answers to besides the machine's own, when bound to all its addresses.
   std::vector<std::string> allow_hosts;
 };
@@ -90,10 +93,11 @@ class HttpServer {
   std::thread thread_;
 };
 
-// The store as the API shows it: the state, and pages of jobs and labels, newest first.
-nlohmann::json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits,
-                          std::size_t names_listed);
-std::string jobs_json(const JobsPage& page);
+// The store as the API shows it, each answer within max_bytes: the state, and pages of jobs
+// (those of the page that fit, *shown of them) and labels, newest first.
+std::string state_json(const StoreSnapshot& snapshot, const nlohmann::json& about,
+                       std::size_t names_listed, std::size_t max_bytes);
+std::string jobs_json(const JobsPage& page, std::size_t max_bytes, std::size_t* shown);
 std::string labels_json(const LabelsPage& page, int dpi);
 
 }  // namespace velnor::virtual_printer

@@ -83,6 +83,9 @@ void add_serve_options(CLI::App& app, ServeArguments& arguments) {
             "hosts sending at once; more wait in the backlog", std::size_t{1}, std::size_t{4096});
   add_bound(app, "--max-labels", options.store.max_labels,
             "labels kept for the page, oldest go first", std::size_t{1}, std::size_t{1} << 24);
+  add_bound(app, "--max-jobs", options.store.max_jobs,
+            "jobs kept for the page; beyond it the oldest left without labels go", std::size_t{1},
+            std::size_t{1} << 24);
   app.add_option("--max-kept", options.store.max_kept_bytes,
                  "bytes of pictures, jobs and their reports kept for the page (e.g. 256MiB)")
       ->capture_default_str()
@@ -101,6 +104,12 @@ void add_serve_options(CLI::App& app, ServeArguments& arguments) {
   add_bound(app, "--page-limit", options.http_limits.page_limit,
             "jobs or labels in one answer of the API unless it asks for fewer", std::size_t{1},
             options.http_limits.max_page_limit);
+  app.add_option("--max-answer-size", options.http_limits.max_answer_bytes,
+                 "bytes of one answer of /api/state or /api/jobs; a page of jobs ends early "
+                 "with its next page named (e.g. 1MiB)")
+      ->capture_default_str()
+      ->transform(CLI::AsSizeValue(false))
+      ->check(CLI::Range(std::size_t{4096}, most_bytes));
   app.add_option("--allow-host", options.http_limits.allow_hosts,
                  "a name the page answers to besides the machine's own (repeatable)");
 }
