@@ -40,6 +40,8 @@ class Machine : public LineHandler {
   void feed(const unsigned char* data, std::size_t length);
   void end_job();
   void cancel_job() { budget_.cancel(); }
+  // Whether cancel_job stopped the job being fed; known until its end_job.
+  bool job_cancelled() const { return stopped_ && budget_.cancelled(); }
   void clear_output();
   void set_limits(const JobLimits& limits) { budget_.set_limits(limits); }
   const JobLimits& limits() const { return budget_.limits(); }

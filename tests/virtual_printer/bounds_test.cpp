@@ -783,5 +783,23 @@ TEST_F(BoundsTest, StateAndJobsAnswersStayWithinTheirBound) {
   }
 }
 
+// A stop that lands inside a job's last command cuts the job short as one anywhere else does:
+// reported, and its bytes kept. The first labels show once the command before it is done.
+TEST_F(BoundsTest, StopInsideTheLastCommandCutsTheJobShort) {
+  const std::string out = dir_.file("out");
+  PrinterProcess printer({"--out", out});
+  ASSERT_TRUE(printer.running());
+  const std::string job = "N\r\nq800\r\nQ800,0\r\nLS0,0,800,799,799\r\nW16\r\nW3000\r\n";
+  ASSERT_TRUE(make_busy(printer, job));
+  EXPECT_EQ(printer.stop(SIGTERM), 0);
+  EXPECT_NE(printer.output().find("(" + std::to_string(job.size()) +
+                                  " bytes) not printed whole: the printer stopped while printing "
+                                  "it; kept as " +
+                                  out + "/1.prn\n"),
+            std::string::npos)
+      << printer.output();
+  EXPECT_EQ(read_file(out + "/1.prn"), job);
+}
+
 }  // namespace
 }  // namespace velnor::testing
