@@ -356,9 +356,9 @@ bool HttpServer::refused(const httplib::Request& request, httplib::Response& res
   // to its end only to discard it.
   if (request.has_header("Content-Length") &&
       !parse_number(request.get_header_value("Content-Length"), limits_.max_body_bytes)) {
-    send_error(
-        response, 413,
-        "a request's body holds at most " + std::to_string(limits_.max_body_bytes) + " bytes");
+    send_error(response, 413,
+               "a request's body holds at most " +
+                   bound_text(Bound::max_body_bytes, limits_.max_body_bytes));
     return true;
   }
   if (request.method == "POST") {

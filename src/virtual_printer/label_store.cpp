@@ -178,8 +178,8 @@ void LabelStore::enforce_bounds_locked() {
     kept_bytes_ -= size_of(oldest);
     if (StoredJob* job = find_job(oldest.job)) --job->labels_kept;
     event_locked("label " + std::to_string(oldest.job) + "-" + std::to_string(oldest.number) +
-                 " dropped: " + std::to_string(limits_.max_labels) +
-                 " labels are kept, the oldest go first");
+                 " dropped: " + bound_text(Bound::max_labels, limits_.max_labels) +
+                 " are kept, the oldest go first");
     labels_.pop_front();
   }
   // Jobs left without labels go, oldest first, beyond their own bound; the newest stays, so
@@ -206,7 +206,7 @@ void LabelStore::enforce_bounds_locked() {
     }
     event_locked("job " + std::to_string(oldest.id) + " and its " + std::to_string(labels) +
                  " labels dropped: what is kept would take more than " +
-                 std::to_string(limits_.max_kept_bytes) + " bytes");
+                 std::to_string(limits_.max_kept_bytes) + " " + row_of(Bound::max_kept_bytes).noun);
     jobs_.pop_front();
   }
 }

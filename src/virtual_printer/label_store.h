@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bounds.h"
 #include "job_queue.h"
 
 namespace velnor::virtual_printer {
@@ -76,16 +77,12 @@ struct Event {
   std::string message;
 };
 
+// The rows of bounds.h: max_labels, max_jobs (beyond it the oldest jobs left without labels
+// go; the newest always stays), max_kept_bytes (the PNGs, job bytes, actions and diagnostics
+// kept; the oldest jobs go first beyond it, the newest always stays), max_events, and
+// max_entries_per_job (a job's actions and diagnostics beyond it are counted, not kept).
 struct StoreLimits {
-  std::size_t max_labels = 1000;
-  // Jobs kept; beyond it the oldest jobs left without labels go (the newest always stays).
-  std::size_t max_jobs = 1000;
-  // The PNGs, job bytes, actions and diagnostics kept; the oldest jobs go first beyond it (the
-  // newest always stays).
-  std::size_t max_kept_bytes = std::size_t{256} << 20;
-  std::size_t max_events = 200;
-  // A job's actions and diagnostics beyond these are counted, not kept.
-  std::size_t max_entries_per_job = 1000;
+  VELNOR_VP_STORE_BOUNDS(VELNOR_VP_BOUND_FIELD, )
 };
 
 // One page of a list, newest first: what follows the item `after` (all from the newest when
