@@ -12,29 +12,12 @@
 #include <cstring>
 
 #include "net.h"
+#include "net_names.h"
 
 namespace velnor::virtual_printer::net {
 namespace {
 
 int fd_of(Socket socket) { return static_cast<int>(socket); }
-
-bool numeric_name(const sockaddr* address, socklen_t size, std::string* host, int* port) {
-  char text[NI_MAXHOST];
-  char service[NI_MAXSERV];
-  if (::getnameinfo(address, size, text, sizeof text, service, sizeof service,
-                    NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
-    return false;
-  }
-  *host = text;
-  *port = std::atoi(service);
-  return true;
-}
-
-std::string name_of(const sockaddr* address, socklen_t size) {
-  std::string host;
-  int port = 0;
-  return numeric_name(address, size, &host, &port) ? format_host_port(host, port) : "unknown";
-}
 
 sigset_t stop_signals() {
   sigset_t signals;

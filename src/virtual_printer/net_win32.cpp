@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "net.h"
+#include "net_names.h"
 
 namespace velnor::virtual_printer::net {
 namespace {
@@ -49,24 +50,6 @@ SOCKET new_socket(int family, int type) {
   u_long on = 1;
   ::ioctlsocket(handle, FIONBIO, &on);
   return handle;
-}
-
-bool numeric_name(const sockaddr* address, int size, std::string* host, int* port) {
-  char text[NI_MAXHOST];
-  char service[NI_MAXSERV];
-  if (::getnameinfo(address, size, text, sizeof text, service, sizeof service,
-                    NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
-    return false;
-  }
-  *host = text;
-  *port = std::atoi(service);
-  return true;
-}
-
-std::string name_of(const sockaddr* address, int size) {
-  std::string host;
-  int port = 0;
-  return numeric_name(address, size, &host, &port) ? format_host_port(host, port) : "unknown";
 }
 
 // The stop request: set by the console's control handler, waited for by wait_for_stop.
@@ -316,7 +299,7 @@ std::vector<std::string> own_names() {
   for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
     std::string name;
     int port = 0;
-    if (numeric_name(entry->ai_addr, static_cast<int>(entry->ai_addrlen), &name, &port)) {
+    if (numeric_name(entry->ai_addr, entry->ai_addrlen, &name, &port)) {
       // A link-local address carries its interface ("fe80::1%4"), which no Host header does.
       names.push_back(name.substr(0, name.find('%')));
     }
