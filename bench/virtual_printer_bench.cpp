@@ -2,8 +2,9 @@
 // the driver library sends it (connect, send, half-close, wait for the printer to close) and
 // until the printer has made the label's PNG, side by side in the same run with the floor: the
 // same rendering work without network or store (the job fed to the preview library directly,
-// its label made into a PNG); the same with thousands of graphics stored. And the memory the printer holds once its label limit is reached,
-// beside the bytes it must keep by design (the PNGs and jobs on show).
+// its label made into a PNG); the same with thousands of graphics stored. And the memory the
+// printer holds once its label limit is reached, beside the bytes it must keep by design (the PNGs
+// and jobs on show).
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -45,6 +46,7 @@ class Rig {
   static vp::StoreLimits limits(std::size_t max_labels) {
     vp::StoreLimits limits;
     limits.max_labels = max_labels;
+    limits.max_jobs = max_labels;
     return limits;
   }
   vp::PrinterService service_;
@@ -137,7 +139,8 @@ void BM_SampleLabelWithStoredGraphics(benchmark::State& state) {
     state.SkipWithError("the printer did not store the graphics");
     return;
   }
-  if (rig.store().snapshot(false).printer.graphics.size() != static_cast<std::size_t>(state.range(0))) {
+  if (rig.store().snapshot(false).printer->graphics.size() !=
+      static_cast<std::size_t>(state.range(0))) {
     state.SkipWithError("the graphics were not stored");
     return;
   }
