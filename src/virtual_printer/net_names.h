@@ -1,5 +1,6 @@
 // What the two seams (net_posix.cpp, net_win32.cpp) share: an address's numeric name, which
-// getnameinfo gives alike on both systems.
+// getnameinfo gives alike on both systems. net_names.cpp also holds net.h's local_name and
+// address_of, the same calls on both.
 #ifndef VELNOR_VIRTUAL_PRINTER_NET_NAMES_H_
 #define VELNOR_VIRTUAL_PRINTER_NET_NAMES_H_
 

@@ -151,15 +151,6 @@ Socket accept_connection(Socket listener, std::string* peer) {
   }
 }
 
-std::string local_name(Socket socket) {
-  sockaddr_storage bound = {};
-  int size = sizeof bound;
-  if (::getsockname(handle_of(socket), reinterpret_cast<sockaddr*>(&bound), &size) != 0) {
-    return "unknown";
-  }
-  return name_of(reinterpret_cast<const sockaddr*>(&bound), size);
-}
-
 Received receive(Socket socket, char* data, std::size_t size, std::size_t* count,
                  std::string* error) {
   const int most = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size);
@@ -187,15 +178,6 @@ std::size_t send_some(Socket socket, const char* data, std::size_t size) {
 bool wait_ready(Socket socket, bool write, int timeout_ms) {
   WSAPOLLFD entry = {handle_of(socket), static_cast<SHORT>(write ? POLLOUT : POLLIN), 0};
   return ::WSAPoll(&entry, 1, timeout_ms) > 0;
-}
-
-bool address_of(Socket socket, bool peer, std::string* host, int* port) {
-  sockaddr_storage address = {};
-  int size = sizeof address;
-  sockaddr* raw = reinterpret_cast<sockaddr*>(&address);
-  const int got = peer ? ::getpeername(handle_of(socket), raw, &size)
-                       : ::getsockname(handle_of(socket), raw, &size);
-  return got == 0 && numeric_name(raw, size, host, port);
 }
 
 void close_socket(Socket socket) {
