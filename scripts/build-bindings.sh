@@ -31,9 +31,10 @@ build_java() {
 
 build_node() {
   local tarball
-  # npm's cache stays in the build tree, away from the user's.
+  # npm's cache stays in the build tree unless npm_config_cache names another.
   tarball=$(cd "$root/bindings/node" &&
-    npm pack --silent --cache "$root/build/npm-cache" --pack-destination "$out")
+    npm_config_cache=${npm_config_cache:-$root/build/npm-cache} npm pack --silent \
+      --pack-destination "$out")
   echo "$out/$tarball"
 }
 

@@ -1,10 +1,16 @@
 // Loads the library for the generated VelnorLibrary interface.
 package velnor;
 
+import com.sun.jna.DefaultTypeMapper;
 import com.sun.jna.Function;
 import com.sun.jna.Library;
+import com.sun.jna.Memory;
 import com.sun.jna.Native;
 import com.sun.jna.Platform;
+import com.sun.jna.Pointer;
+import com.sun.jna.ToNativeContext;
+import com.sun.jna.ToNativeConverter;
+import java.nio.charset.Charset;
 import java.util.HashMap;
 import java.util.Map;
 
@@ -34,11 +40,34 @@ public final class Velnor {
     /** Loads the library at name (a path, or a name the platform's loader searches for). */
     public static VelnorLibrary load(String name) {
         Map<String, Object> options = new HashMap<>();
-        options.put(Library.OPTION_STRING_ENCODING, ENCODING);
+        // JNA passes a String argument in its own default encoding whatever the library's
+        // options say: the mapper gives each one the bytes of ENCODING, zero-terminated.
+        DefaultTypeMapper mapper = new DefaultTypeMapper();
+        mapper.addToNativeConverter(String.class, new EightBitText(Charset.forName(ENCODING)));
+        options.put(Library.OPTION_TYPE_MAPPER, mapper);
         // 32-bit Windows exports every function as __stdcall; elsewhere there is one convention.
         if (Platform.isWindows() && !Platform.is64Bit()) {
             options.put(Library.OPTION_CALLING_CONVENTION, Function.ALT_CONVENTION);
         }
         return Native.load(name, VelnorLibrary.class, options);
+    }
+
+    private static final class EightBitText implements ToNativeConverter {
+        private final Charset charset;
+
+        EightBitText(Charset charset) { this.charset = charset; }
+
+        @Override
+        public Object toNative(Object value, ToNativeContext context) {
+            if (value == null) return null;
+            byte[] bytes = ((String) value).getBytes(charset);
+            Memory memory = new Memory(bytes.length + 1);
+            memory.write(0, bytes, 0, bytes.length);
+            memory.setByte(bytes.length, (byte) 0);
+            return memory;
+        }
+
+        @Override
+        public Class<?> nativeType() { return Pointer.class; }
     }
 }
