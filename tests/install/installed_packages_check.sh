@@ -4,7 +4,7 @@
 #   installed_packages_check.sh SHARE_DIR
 set -euo pipefail
 share=$1
-names=(libvelnor2 libvelnor-dev velnor-preview python3-velnor)
+names=(libvelnor2 libvelnor-dev velnor-preview python3-velnor libvelnor-java)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cd "$share"
@@ -34,6 +34,21 @@ if command -v mcs >/dev/null && command -v mono >/dev/null; then
   run_example label-cs examples/label.cs
 else
   echo "no Mono here (mono-mcs, mono-runtime): the C# example is not run"
+fi
+if command -v fpc >/dev/null; then
+  run_example label-pas examples/label.pas
+else
+  echo "no Free Pascal here (fp-compiler): the Pascal example is not run"
+fi
+if command -v javac >/dev/null; then
+  run_example label-java examples/Label.java
+else
+  echo "no javac here (default-jdk-headless): the Java example is not run"
+fi
+if command -v node >/dev/null && compgen -G "examples/velnor-*.tgz" >/dev/null; then
+  run_example label-node examples/label.mjs examples/velnor-*.tgz
+else
+  echo "no node or npm here: the JavaScript example is not run"
 fi
 
 # The CMake package of libvelnor-dev.
