@@ -27,6 +27,7 @@ run_example() {
     { cat "$dir.log"; fail "the README's $name example"; }
   cmp -s "$dir/label.prn" expected.prn || fail "$name printed $(od -c "$dir/label.prn" | head -5)"
   cmp -s "$dir/label.png" expected.png || fail "the installed velnor-preview drew $name otherwise"
+  echo "the README's $name example printed the label and its picture"
 }
 run_example label-c examples/label.c
 run_example label-py examples/label.py
