@@ -55,11 +55,18 @@ function bind(library) {
       args.map(([argument, kind], i) =>
         kind === "string" ? eightBit(values[i], `${name} ${argument}`) : values[i]);
     native[name] = (...values) => call(...convert(values));
-    // The same call on a worker thread of libuv's pool, as a promise of its result.
-    calls[name] = (...values) =>
-      new Promise((resolve, reject) => {
-        call.async(...convert(values), (error, value) => (error ? reject(error) : resolve(value)));
+    // The same call on a worker thread of libuv's pool, as a promise of its result. The
+    // callback holds the converted arguments, so that no Buffer the thread reads is collected.
+    calls[name] = (...values) => {
+      const converted = convert(values);
+      return new Promise((resolve, reject) => {
+        call.async(...converted, (error, value) => {
+          converted.length = 0;
+          if (error) reject(error);
+          else resolve(value);
+        });
       });
+    };
   }
   return { native, calls };
 }
