@@ -631,25 +631,18 @@ def write_pascal(api):
             "      if Result < 0 then Result := I;",
             "    end;",
             "end;",
-            "",
-            "function VlnCodeName(const FunctionName: AnsiString; Code: LongInt): AnsiString;",
-            "var",
-            "  I: Integer;",
-            "begin",
-            "  I := FindRow(FunctionName, Code);",
-            "  if I < 0 then Result := '' else Result := VlnCodeRows[I].Name;",
-            "end;",
-            "",
-            "function VlnCodeMessage(const FunctionName: AnsiString; Code: LongInt): AnsiString;",
-            "var",
-            "  I: Integer;",
-            "begin",
-            "  I := FindRow(FunctionName, Code);",
-            "  if I < 0 then Result := '' else Result := VlnCodeRows[I].Message;",
-            "end;",
-            "",
-            "end.",
             ""]
+    for what in ("Name", "Message"):
+        out += [f"function VlnCode{what}(const FunctionName: AnsiString; Code: LongInt): "
+                "AnsiString;",
+                "var",
+                "  I: Integer;",
+                "begin",
+                "  I := FindRow(FunctionName, Code);",
+                f"  if I < 0 then Result := '' else Result := VlnCodeRows[I].{what};",
+                "end;",
+                ""]
+    out += ["end.", ""]
     return "\n".join(out)
 
 
