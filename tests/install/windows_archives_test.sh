@@ -62,11 +62,11 @@ for zip in "$packages"/velnor-*-win*.zip; do
     [[ -f $root/$file ]] || fail "$name has no $file"
   done
   # The jar holds the classes with their sources; the npm tarball the package as npm packs it.
-  unzip -l "$root/bindings/java/velnor.jar" | grep -q ' velnor/LabelPrinter.java$' &&
-    unzip -l "$root/bindings/java/velnor.jar" | grep -q ' velnor/LabelPrinter.class$' ||
+  jar=$(unzip -Z1 "$root/bindings/java/velnor.jar")
+  grep -qx velnor/LabelPrinter.java <<<"$jar" && grep -qx velnor/LabelPrinter.class <<<"$jar" ||
     fail "$name: velnor.jar lacks LabelPrinter's class or source"
   tarballs=("$root"/bindings/node/velnor-*.tgz)
-  [[ -f ${tarballs[0]} ]] && tar -tzf "${tarballs[0]}" | grep -qx package/lib/api.js ||
+  [[ -f ${tarballs[0]} ]] && grep -qx package/lib/api.js <<<"$(tar -tzf "${tarballs[0]}")" ||
     fail "$name: no npm tarball with the generated declarations in bindings/node"
   if [[ -x $loader ]]; then
     host=$dir/host
