@@ -7,6 +7,13 @@ file must be the C host's, and the C host's results the table's.
 
   traps.py SOURCE_DIR LIBRARY_DIR NODE_HOST_DIR     (NODE_HOST_DIR: where the npm package is
                                                      installed, or "" to leave Node.js out)
+
+For Windows, where the programs are built and run under wine by the caller:
+  traps.py --windows-programs SOURCE_DIR OUT_DIR    writes OUT_DIR/c/traps.c and
+      OUT_DIR/pascal/traps.pas, which print case N to the printer "Traps LANGUAGE N", and
+      OUT_DIR/printers.reg, which installs those printers with their ports in OUT_DIR/LANGUAGE/
+  traps.py --windows-compare SOURCE_DIR OUT_DIR     compares what the programs printed (each
+      program's output in OUT_DIR/LANGUAGE/results.txt) with the C host's and the table's
 """
 
 import importlib.util
@@ -18,9 +25,11 @@ import subprocess
 import sys
 import tempfile
 
-SOURCE = pathlib.Path(sys.argv[1]).resolve()
-LIBRARY_DIR = pathlib.Path(sys.argv[2]).resolve()
-NODE_HOST = pathlib.Path(sys.argv[3]).resolve() if len(sys.argv) > 3 and sys.argv[3] else None
+WINDOWS = sys.argv[1] if sys.argv[1].startswith("--windows") else None
+ARGUMENTS = sys.argv[2:] if WINDOWS else sys.argv[1:]
+SOURCE = pathlib.Path(ARGUMENTS[0]).resolve()
+LIBRARY_DIR = pathlib.Path(ARGUMENTS[1]).resolve()
+NODE_HOST = pathlib.Path(ARGUMENTS[2]).resolve() if len(ARGUMENTS) > 2 and ARGUMENTS[2] else None
 LIBRARY = LIBRARY_DIR / "libvelnor.so.2"
 JNA = pathlib.Path("/usr/share/java/jna.jar")
 # The file OurSendFile sends in every case that names it.
@@ -55,6 +64,14 @@ class Language:
     name = ""
     eight_bit = True
     tools = ()
+    # The printer of case N: a file printer in the program's directory, or on Windows an
+    # installed printer whose port is such a file.
+    windows = False
+
+    def printer(self, number):
+        if self.windows:
+            return f"Traps {self.name} {number}"
+        return f"file:case-{number}.prn"
 
     def available(self):
         return all(shutil.which(tool) for tool in self.tools)
@@ -78,7 +95,7 @@ class Language:
 
     def calls(self, number, case):
         """The calls of one case, the print and the last error, as expressions in order."""
-        return ([self.call("OpenPort", [f"file:case-{number}.prn"]),
+        return ([self.call("OpenPort", [self.printer(number)]),
                  self.call("VLN_ClearBuffer", [])] +
                 [self.call(function, values) for function, values, _ in case["calls"]] +
                 [self.call("VLN_PrintLabel", [1, 1]), self.call("GetErrState", [])])
@@ -94,6 +111,7 @@ def c_text(data):
 
 class C(Language):
     name, tools, prefix, null = "C", ("cc",), "", "NULL"
+    directory = "c"
 
     def char(self, byte):
         return f"(char){byte}"
@@ -194,6 +212,7 @@ def pascal_text(data):
 
 class Pascal(Language):
     name, tools, prefix, null = "Free Pascal", ("fpc",), "", "nil"
+    directory = "pascal"
 
     def char(self, byte):
         return f"AnsiChar({byte})"
@@ -302,40 +321,97 @@ def run(language, cases, work):
                             timeout=120)
     if result.returncode != 0:
         raise RuntimeError(f"{language.name}: {command} failed:\n{result.stderr.decode()}")
-    lines = result.stdout.decode().splitlines()
-    files = {number: (directory / f"case-{number}.prn").read_bytes()
-             if (directory / f"case-{number}.prn").exists() else None for number, _ in cases}
-    return lines, files
+    return result.stdout.decode().splitlines(), print_files(directory, cases)
+
+
+def table_problems(name, cases, lines):
+    """Where a host's results are not the table's."""
+    problems = []
+    for (number, case), line in zip(cases, lines):
+        expected = [function_result for _, _, function_result in case["calls"]]
+        got = [int(value) for value in line.split()][2:-2]
+        if got != expected:
+            problems.append(f"{name}: case {number} ({case['name']}): results {got}, the table "
+                            f"says {expected}")
+    if len(lines) != len(cases):
+        problems.append(f"{name}: {len(lines)} result lines for {len(cases)} cases")
+    return problems
+
+
+def compare(language, chosen, lines, files, c_lines, c_files):
+    """Where a binding's results or bytes are not the C host's."""
+    problems = []
+    for (number, case), line in zip(chosen, lines):
+        if line != c_lines[number]:
+            problems.append(f"{language}: case {number} ({case['name']}): results "
+                            f"{line!r}, the C host's {c_lines[number]!r}")
+        if files[number] != c_files[number]:
+            problems.append(f"{language}: case {number} ({case['name']}): printed "
+                            f"{files[number]!r}, the C host {c_files[number]!r}")
+    if len(lines) != len(chosen):
+        problems.append(f"{language}: {len(lines)} result lines for {len(chosen)} cases")
+    return problems
+
+
+def print_files(directory, cases):
+    return {number: (directory / f"case-{number}.prn").read_bytes()
+            if (directory / f"case-{number}.prn").exists() else None for number, _ in cases}
+
+
+PRINTERS_KEY = "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Print\\Printers"
+
+
+def windows(mode, out):
+    cases = list(enumerate(TABLE))
+    languages = (C(), Pascal())
+    if mode == "--windows-programs":
+        registry = ["REGEDIT4", ""]
+        for language in languages:
+            language.windows = True
+            directory = out / language.directory
+            directory.mkdir(parents=True, exist_ok=True)
+            (directory / "send.txt").write_bytes(SEND_FILE)
+            for name, text in language.write(cases).items():
+                (directory / name).write_text(text, encoding="utf-8")
+            for number, _ in cases:
+                name = language.printer(number)
+                registry += [
+                    f"[{PRINTERS_KEY}\\{name}]",
+                    f'"Name"="{name}"', f'"Port"="{directory}/case-{number}.prn"',
+                    '"Datatype"="RAW"', '"Print Processor"="winprint"',
+                    '"Printer Driver"="Wine PostScript Driver"', '"Attributes"=dword:00000000', ""]
+        (out / "printers.reg").write_text("\r\n".join(registry), encoding="ascii")
+        return 0
+    # A language whose program was not built (no compiler for it) has no results.
+    results = {language.name: ((out / language.directory / "results.txt").read_text().splitlines(),
+                               print_files(out / language.directory, cases))
+               for language in languages if (out / language.directory / "results.txt").exists()}
+    c_lines, c_files = results.pop("C")
+    problems = table_problems("C", cases, c_lines)
+    for name, (lines, files) in results.items():
+        problems += compare(name, cases, lines, files, c_lines, c_files)
+        print(f"{name}: ran {len(cases)} cases")
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    return 1 if problems else 0
 
 
 def main():
+    if WINDOWS:
+        return windows(WINDOWS, LIBRARY_DIR)
     cases = list(enumerate(TABLE))
     problems = []
     with tempfile.TemporaryDirectory() as temporary:
         work = pathlib.Path(temporary)
         c_lines, c_files = run(C(), cases, work)
-        for (number, case), line in zip(cases, c_lines):
-            expected = [function_result for _, _, function_result in case["calls"]]
-            got = [int(value) for value in line.split()][2:-2]
-            if got != expected:
-                problems.append(f"C: case {number} ({case['name']}): results {got}, the table "
-                                f"says {expected}")
+        problems += table_problems("C", cases, c_lines)
         for language in (Python(), CSharp(), Pascal(), Java(), Node()):
             if not language.available():
                 print(f"{language.name}: not installed here, not run")
                 continue
             chosen = [(n, c) for n, c in cases if language.eight_bit or not c.get("eight_bit")]
             lines, files = run(language, chosen, work)
-            for (number, case), line in zip(chosen, lines):
-                if line != c_lines[number]:
-                    problems.append(f"{language.name}: case {number} ({case['name']}): results "
-                                    f"{line!r}, the C host's {c_lines[number]!r}")
-                if files[number] != c_files[number]:
-                    problems.append(f"{language.name}: case {number} ({case['name']}): printed "
-                                    f"{files[number]!r}, the C host {c_files[number]!r}")
-            if len(lines) != len(chosen):
-                problems.append(f"{language.name}: {len(lines)} result lines for {len(chosen)} "
-                                "cases")
+            problems += compare(language.name, chosen, lines, files, c_lines, c_files)
             left = len(cases) - len(chosen)
             print(f"{language.name}: ran {len(chosen)} cases"
                   + (f" ({left} of 8-bit text left out: it sends UTF-8 here)" if left else ""))

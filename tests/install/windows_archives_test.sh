@@ -8,7 +8,9 @@
 # archive has velnor-preview.exe, it draws the sample label as the golden picture shows it.
 # Where Free Pascal for Windows can be made from Debian (scripts/fpc-windows.sh), the README's
 # Pascal label, compiled against the archive's units with an installed printer's name, prints to
-# "Pascal Printer" what the Linux program prints.
+# "Pascal Printer" what the Linux program prints. The traps table of tests/bindings runs through
+# the archive's C header and Pascal units: every result and byte the C host's, its results the
+# table's.
 #   windows_archives_test.sh PACKAGES_DIR SOURCE_DIR
 # Exit status 77 (skipped) when there is no archive or no wine.
 set -euo pipefail
@@ -86,6 +88,16 @@ for zip in "$packages"/velnor-*-win*.zip; do
         { cat "$host/units/build.log"; fail "$name: the README's Pascal label does not compile"; }
     fi
     cp "$root/bin/velnor.dll" "$host/"
+    /usr/bin/python3 "$source/tests/bindings/traps.py" --windows-programs "$source" "$host/traps"
+    (cd "$host/traps/c" && "$compiler" -Wall -Wextra -Werror traps.c -I"$root/include" \
+      "$root/lib/velnor.dll.a" -o traps.exe) || fail "$name: the traps table's C host"
+    cp "$root/bin/velnor.dll" "$host/traps/c/"
+    if [[ -n $fpc_windows ]]; then
+      (cd "$host/traps/pascal" && mkdir units && "$pascal" -T$arch -n -vewn -Sew -FUunits \
+        -Fu"$fpc_windows/$arch/units" -Fu"$root/bindings/pascal" traps.pas >units/build.log) ||
+        { cat "$host/traps/pascal/units/build.log"; fail "$name: the traps table in Pascal"; }
+      cp "$root/bin/velnor.dll" "$host/traps/pascal/"
+    fi
     (
       export WINEPREFIX=$dir/prefix WINEDEBUG=-all
       [[ $arch == win32 ]] && export WINEARCH=win32
@@ -120,6 +132,15 @@ for zip in "$packages"/velnor-*-win*.zip; do
         echo "$name: the README's Pascal label, built by Free Pascal against the archive's units," \
           "printed the Linux program's bytes"
       fi
+      "$loader" regedit /S "$host/traps/printers.reg"
+      for language in c pascal; do
+        [[ -f $host/traps/$language/traps.exe ]] || continue
+        (cd "$host/traps/$language" && "$loader" traps.exe >results.txt) ||
+          fail "$name: the traps table's $language program failed under wine"
+      done
+      /usr/bin/python3 "$source/tests/bindings/traps.py" --windows-compare "$source" \
+        "$host/traps" || fail "$name: the traps table"
+      echo "$name: the traps table gave the table's results, and the same bytes in every language"
       if [[ -f $root/bin/velnor-preview.exe ]]; then
         "$loader" "$root/bin/velnor-preview.exe" sample.prn -o sample.png 2>/dev/null ||
           fail "$name: velnor-preview.exe failed"
