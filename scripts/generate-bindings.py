@@ -5,8 +5,8 @@ The functions, their arguments and the code names each one documents come from
 include/velnor.h; the numbers, names, messages and functions of the codes from api/codes.json,
 the meanings of the arguments from api/parameters.json, the version from CMakeLists.txt. From
 these the script writes the C code constants that the library itself returns, the version
-header, the Python (driver and preview), .NET and VB6 declarations, the export lists and
-docs/functions.md. Before writing it checks that the header, the table
+header, the Python (driver and preview), .NET, VB6, Pascal, Java and Node.js declarations (with
+the npm package's package.json), the export lists and docs/functions.md. Before writing it checks that the header, the table
 and the library's code in src/ agree: every code a function documents is the table's for that
 function, every code the table gives a function is documented and reachable from its code, and
 every code an exported function's body returns is documented for it; and the API fuzzer calls
