@@ -28,7 +28,7 @@ import tempfile
 WINDOWS = sys.argv[1] if sys.argv[1].startswith("--windows") else None
 ARGUMENTS = sys.argv[2:] if WINDOWS else sys.argv[1:]
 SOURCE = pathlib.Path(ARGUMENTS[0]).resolve()
-LIBRARY_DIR = pathlib.Path(ARGUMENTS[1]).resolve()
+LIBRARY_DIR = pathlib.Path(ARGUMENTS[1]).resolve()  # OUT_DIR for Windows
 NODE_HOST = pathlib.Path(ARGUMENTS[2]).resolve() if len(ARGUMENTS) > 2 and ARGUMENTS[2] else None
 LIBRARY = LIBRARY_DIR / "libvelnor.so.2"
 JNA = pathlib.Path("/usr/share/java/jna.jar")
@@ -398,7 +398,7 @@ def windows(mode, out):
 
 def main():
     if WINDOWS:
-        return windows(WINDOWS, LIBRARY_DIR)
+        return windows(WINDOWS, pathlib.Path(ARGUMENTS[1]).resolve())
     cases = list(enumerate(TABLE))
     problems = []
     with tempfile.TemporaryDirectory() as temporary:
