@@ -55,6 +55,10 @@ export declare class LabelPrinter {
           options?: BarcodeOptions): this;
   box(x: number, y: number, endX: number, endY: number, thickness?: number): this;
   bar(x: number, y: number, width: number, height: number): this;
+  /** A PDF417 symbol in a width x height box: security level 0..8. */
+  pdf417(x: number, y: number, data: Text, width: number, height: number, level?: number): this;
+  storeGraphic(name: Text, path: Text): this;
+  graphic(x: number, y: number, name: Text): this;
   bitmap(x: number, y: number, widthBytes: number, data: Uint8Array): this;
   raw(data: Uint8Array): this;
   print(number?: number, copies?: number): Promise<this>;

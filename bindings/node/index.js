@@ -207,6 +207,22 @@ class LabelPrinter {
     return this.call("VLN_DrawLineOr", x, y, width, height);
   }
 
+  /** A PDF417 symbol in a width x height box: security level 0..8, modules 2 x 4 dots. */
+  pdf417(x, y, data, width, height, level = 0) {
+    return this.call("VLN_DrawBar2D_Pdf417", x, y, width, height, level, 0, 2, 4, 0, 0, 0, 0,
+      data);
+  }
+
+  /** Downloads the PCX file at path into the printer under name. */
+  storeGraphic(name, path) {
+    return this.call("VLN_PcxGraphicsDownload", name, path);
+  }
+
+  /** Places the graphic stored under name. */
+  graphic(x, y, name) {
+    return this.call("VLN_DrawPcxGraphics", x, y, name);
+  }
+
   /** Rows of widthBytes bytes, most significant bit leftmost, a 0 bit black. */
   bitmap(x, y, widthBytes, data) {
     if (!(widthBytes > 0) || data.length % widthBytes !== 0) {

@@ -46,8 +46,17 @@ type
     { A barcode; its type is text: '1' for Code 128, 'E30' for EAN-13. }
     procedure Barcode(X, Y: LongInt; const BarcodeType, Data: AnsiString; Height: LongInt;
       Narrow: LongInt = 2; Wide: LongInt = 4; Readable: Boolean = True; Rotation: LongInt = 0);
+    { A PDF417 symbol in a Width x Height box: security level 0..8, modules 2 x 4 dots. }
+    procedure Pdf417(X, Y: LongInt; const Data: AnsiString; Width, Height: LongInt;
+      Level: LongInt = 0);
     procedure Box(X, Y, EndX, EndY, Thickness: LongInt);
     procedure Bar(X, Y, Width, Height: LongInt);
+    { Rows of WidthBytes bytes, most significant bit leftmost, a 0 bit black. }
+    procedure Bitmap(X, Y, WidthBytes: LongInt; const Data: AnsiString);
+    { Downloads the PCX file at Path into the printer under Name. }
+    procedure StoreGraphic(const Name, Path: AnsiString);
+    { Places the graphic stored under Name. }
+    procedure Graphic(X, Y: LongInt; const Name: AnsiString);
     { Bytes of the printer's command language, appended unchanged. }
     procedure Raw(const Data: AnsiString);
     { Prints the label: Number labels, each Copies times. }
@@ -130,6 +139,31 @@ const
 begin
   Check('VLN_DrawBarcode', VLN_DrawBarcode(X, Y, QuarterTurns(Rotation), PAnsiChar(BarcodeType),
     Narrow, Wide, Height, Modes[Readable], PAnsiChar(Data)));
+end;
+
+procedure TLabelPrinter.Pdf417(X, Y: LongInt; const Data: AnsiString; Width, Height,
+  Level: LongInt);
+begin
+  Check('VLN_DrawBar2D_Pdf417', VLN_DrawBar2D_Pdf417(X, Y, Width, Height, Level, 0, 2, 4, 0, 0,
+    0, 0, PAnsiChar(Data)));
+end;
+
+procedure TLabelPrinter.Bitmap(X, Y, WidthBytes: LongInt; const Data: AnsiString);
+begin
+  if (WidthBytes <= 0) or (Length(Data) mod WidthBytes <> 0) then
+    raise EArgumentException.Create('Data must be whole rows of WidthBytes bytes');
+  Check('VLN_DrawBinGraphics', VLN_DrawBinGraphics(X, Y, WidthBytes, Length(Data) div WidthBytes,
+    PAnsiChar(Data)));
+end;
+
+procedure TLabelPrinter.StoreGraphic(const Name, Path: AnsiString);
+begin
+  Check('VLN_PcxGraphicsDownload', VLN_PcxGraphicsDownload(PAnsiChar(Name), PAnsiChar(Path)));
+end;
+
+procedure TLabelPrinter.Graphic(X, Y: LongInt; const Name: AnsiString);
+begin
+  Check('VLN_DrawPcxGraphics', VLN_DrawPcxGraphics(X, Y, PAnsiChar(Name)));
 end;
 
 procedure TLabelPrinter.Box(X, Y, EndX, EndY, Thickness: LongInt);

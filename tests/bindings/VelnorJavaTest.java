@@ -37,6 +37,9 @@ public class VelnorJavaTest {
                 expect(e.getMessage().contains("ISO-8859-1"), "refusal " + e.getMessage());
             }
             printer.text(10, 10, "Gr\u00fc\u00dfe", 'A', 0, 1, 1, false);
+            printer.pdf417(200, 100, "PDF", 150, 100, 1);
+            printer.bitmap(300, 10, 1, new byte[] {0x0F, 0x00});
+            printer.graphic(300, 40, "LOGO");
             printer.raw(new byte[] {';', ' ', 'r', 'a', 'w', 0, '\r', '\n'});
             printer.print(1, 2);
         }

@@ -22,6 +22,8 @@ try {
   });
   assert.throws(() => printer.text(10, 10, "\u20ac 5"), /is not an 8-bit character/);
   printer.text(10, 10, "Gr\u00fc\u00dfe", { font: "A" });
+  printer.pdf417(200, 100, "PDF", 150, 100, 1).bitmap(300, 10, 1, Buffer.from([0x0f, 0x00]));
+  printer.graphic(300, 40, "LOGO");
   printer.raw(Buffer.from("; raw\0\r\n", "latin1"));
   await printer.print(1, 2);
 } finally {

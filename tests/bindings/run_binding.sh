@@ -30,8 +30,10 @@ export npm_config_cache=$build/npm-cache
 mkdir "$work/c" "$work/run"
 cc -Wall -Wextra "$work/label.c" -I"$source/include" -L"$library" -lvelnor -o "$work/c/label"
 (cd "$work/c" && ./label)
-# What the test programs print: the soft-font text in Latin-1, the raw bytes, two copies.
-printf 'N\r\nT10,10,0,A,1,1,N,"Gr\374\337e"\r\n; raw\0\r\nW1,2\r\n' >"$work/expected.prn"
+# What the test programs print: the soft-font text in Latin-1, a PDF417 symbol, a bitmap, a
+# stored graphic, the raw bytes, two copies.
+printf 'N\r\nT10,10,0,A,1,1,N,"Gr\374\337e"\r\n''b200,100,P,150,100,s1,c0,x2,y4,r0,l0,t0,o0,'\
+'"PDF"\r\nGW300,10,1,2\017\000GG300,40,"LOGO"\r\n; raw\0\r\nW1,2\r\n' >"$work/expected.prn"
 
 run="$work/run"
 case $language in

@@ -38,6 +38,9 @@ begin
       end;
     end;
     Printer.Text(10, 10, 'Gr'#$FC#$DF'e', 'A');
+    Printer.Pdf417(200, 100, 'PDF', 150, 100, 1);
+    Printer.Bitmap(300, 10, 1, #$0F#$00);
+    Printer.Graphic(300, 40, 'LOGO');
     Printer.Raw('; raw'#0#13#10);
     Printer.Print(1, 2);
   finally

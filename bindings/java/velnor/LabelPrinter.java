@@ -91,6 +91,26 @@ public final class LabelPrinter implements AutoCloseable {
         return this;
     }
 
+    /** A PDF417 symbol in a width x height box: security level 0..8, modules 2 x 4 dots. */
+    public LabelPrinter pdf417(int x, int y, String data, int width, int height, int level) {
+        check("VLN_DrawBar2D_Pdf417", LIB.VLN_DrawBar2D_Pdf417(x, y, width, height, level, 0, 2,
+            4, 0, 0, 0, 0, encodable(data, "data")));
+        return this;
+    }
+
+    /** Downloads the PCX file at path into the printer under name. */
+    public LabelPrinter storeGraphic(String name, String path) {
+        check("VLN_PcxGraphicsDownload",
+            LIB.VLN_PcxGraphicsDownload(encodable(name, "name"), encodable(path, "path")));
+        return this;
+    }
+
+    /** Places the graphic stored under name. */
+    public LabelPrinter graphic(int x, int y, String name) {
+        check("VLN_DrawPcxGraphics", LIB.VLN_DrawPcxGraphics(x, y, encodable(name, "name")));
+        return this;
+    }
+
     /** Rows of widthBytes bytes, most significant bit leftmost, a 0 bit black. */
     public LabelPrinter bitmap(int x, int y, int widthBytes, byte[] data) {
         if (widthBytes <= 0 || data.length % widthBytes != 0) {
