@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
 """Writes every file generated from the API description.
 
-The functions, their arguments and the code names each one documents come from
-include/velnor.h; the numbers, names, messages and functions of the codes from api/codes.json,
-the meanings of the arguments from api/parameters.json, the version from CMakeLists.txt. From
-these the script writes the C code constants that the library itself returns, the version
-header, the Python (driver and preview), .NET, VB6, Pascal, Java and Node.js declarations (with
-the npm package's package.json), the export lists and docs/functions.md. Before writing it checks that the header, the table
-and the library's code in src/ agree: every code a function documents is the table's for that
-function, every code the table gives a function is documented and reachable from its code, and
-every code an exported function's body returns is documented for it; and the API fuzzer calls
-every function.
+The functions, their arguments and the code names each one documents come from include/velnor.h;
+the numbers, names, messages and functions of the codes from api/codes.json, the meanings of the
+arguments from api/parameters.json, the version from CMakeLists.txt. From these the script
+writes the C code constants that the library itself returns, the version header, the Python
+(driver and preview), .NET, VB6, Pascal, Java and Node.js declarations (with the npm package's
+package.json), the export lists and docs/functions.md. Before writing it checks that the header,
+the table and the library's code in src/ agree: every code a function documents is the table's
+for that function, every code the table gives a function is documented and reachable from its
+code, and every code an exported function's body returns is documented for it; and the API
+fuzzer calls every function.
 
   scripts/generate-bindings.py          writes the files
   scripts/generate-bindings.py --check  writes nothing; fails when a file differs or when the
@@ -563,11 +563,11 @@ def pascal_name(name):
 
 def write_pascal(api):
     out = [f"{{ {BANNER} }}",
-           "{ The declarations of all functions of velnor.dll / libvelnor.so.2 for Delphi and Free",
-           "  Pascal, the named result codes, VlnCodeName and VlnCodeMessage. A char argument is an",
-           "  AnsiChar: AnsiChar(3) for resident font 3, 'N' for a letter; text is 8-bit (PAnsiChar),",
-           "  passed as the bytes of an AnsiString. The hand-written unit VelnorPrinter holds",
-           "  TLabelPrinter and EVelnorError over these declarations. }",
+           "{ The declarations of all functions of velnor.dll / libvelnor.so.2 for Delphi and",
+           "  Free Pascal, the named result codes, VlnCodeName and VlnCodeMessage. A char",
+           "  argument is an AnsiChar: AnsiChar(3) for resident font 3, 'N' for a letter; text",
+           "  is 8-bit (PAnsiChar), passed as the bytes of an AnsiString. The hand-written unit",
+           "  VelnorPrinter holds TLabelPrinter and EVelnorError over these declarations. }",
            "unit velnor;",
            "",
            "{$IFDEF FPC}{$MODE DELPHI}{$H+}{$ENDIF}",
@@ -668,10 +668,11 @@ def write_java_library(api):
            "import com.sun.jna.Library;",
            "",
            "/**",
-           " * The library's exported functions, exactly as they are named: stdcall on 32-bit Windows,",
-           " * the C convention elsewhere (Velnor.load chooses). A char argument is a byte ((byte) 3 for resident font 3,",
-           " * (byte) 'N' for a letter); an unsigned argument is an int; text is 8-bit, encoded as",
-           " * {@link Velnor#load} says. {@link Velnor#LIBRARY} is the loaded library.",
+           " * The library's exported functions, exactly as they are named: stdcall on 32-bit",
+           " * Windows, the C convention elsewhere (Velnor.load chooses). A char argument is a",
+           " * byte ((byte) 3 for resident font 3, (byte) 'N' for a letter); an unsigned argument",
+           " * is an int; text is 8-bit, encoded as {@link Velnor#ENCODING} says.",
+           " * {@link Velnor#LIBRARY} is the loaded library.",
            " */",
            "public interface VelnorLibrary extends Library {"]
     for f in api["functions"]:
@@ -763,9 +764,9 @@ def write_node_api(api):
 
 def write_node_types(api):
     out = [f"// {BANNER}",
-           "// The library's functions as velnor.native holds them, and the named codes. A string",
-           "// argument takes a string (each character one byte, Latin-1), a Buffer of the bytes or",
-           "// null; a char argument the byte's number.",
+           "// The library's functions as velnor.native holds them, and the named codes. A",
+           "// string argument takes a string (each character one byte, Latin-1), a Buffer of",
+           "// the bytes or null; a char argument the byte's number.",
            "",
            f'export declare const VERSION: "{".".join(str(part) for part in api["version"])}";',
            "",

@@ -4,10 +4,11 @@ package velnor;
 import com.sun.jna.Library;
 
 /**
- * The library's exported functions, exactly as they are named: stdcall on 32-bit Windows,
- * the C convention elsewhere (Velnor.load chooses). A char argument is a byte ((byte) 3 for resident font 3,
- * (byte) 'N' for a letter); an unsigned argument is an int; text is 8-bit, encoded as
- * {@link Velnor#load} says. {@link Velnor#LIBRARY} is the loaded library.
+ * The library's exported functions, exactly as they are named: stdcall on 32-bit
+ * Windows, the C convention elsewhere (Velnor.load chooses). A char argument is a
+ * byte ((byte) 3 for resident font 3, (byte) 'N' for a letter); an unsigned argument
+ * is an int; text is 8-bit, encoded as {@link Velnor#ENCODING} says.
+ * {@link Velnor#LIBRARY} is the loaded library.
  */
 public interface VelnorLibrary extends Library {
     int GetErrState();
