@@ -4,8 +4,9 @@
 #   installed_packages_check.sh SHARE_DIR
 set -euo pipefail
 share=$1
-names=(libvelnor2 libvelnor-dev velnor-preview python3-velnor libvelnor-java)
+names=(libvelnor2 libvelnor-dev velnor-preview python3-velnor)
 fail() { echo "FAIL: $*" >&2; exit 1; }
+names+=(libvelnor-java)
 
 cd "$share"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends ./debs/*.deb \
@@ -31,11 +32,6 @@ run_example() {
 }
 run_example label-c examples/label.c
 run_example label-py examples/label.py
-if command -v mcs >/dev/null && command -v mono >/dev/null; then
-  run_example label-cs examples/label.cs
-else
-  echo "no Mono here (mono-mcs, mono-runtime): the C# example is not run"
-fi
 if command -v fpc >/dev/null; then
   run_example label-pas examples/label.pas
 else
@@ -50,6 +46,11 @@ if command -v node >/dev/null && compgen -G "examples/velnor-*.tgz" >/dev/null; 
   run_example label-node examples/label.mjs examples/velnor-*.tgz
 else
   echo "no node or npm here: the JavaScript example is not run"
+fi
+if command -v mcs >/dev/null && command -v mono >/dev/null; then
+  run_example label-cs examples/label.cs
+else
+  echo "no Mono here (mono-mcs, mono-runtime): the C# example is not run"
 fi
 
 # The CMake package of libvelnor-dev.
