@@ -28,6 +28,20 @@ struct Diagnostic {
   std::string message;
 };
 
+// What one drawing command painted on one label: the job line that drew it and the box of the
+// dots it covered there (clipped to the label, after the label's direction is applied).
+struct DrawnElement {
+  unsigned job = 0;
+  unsigned line = 0;
+  std::uint64_t offset = 0;  // of the line that drew it (a recalled form's: the recalling line)
+  int label = 0;             // index into labels()
+  const char* kind = "";     // text, barcode, pdf417, line, box, diagonal, graphic
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
 struct Action {
   unsigned job = 0;
   unsigned line = 0;
@@ -93,6 +107,17 @@ class Printer {
   // One line per command read ("job 1 line 3: T30,30,..."), kept only when asked for.
   void set_command_log(bool enabled);
   const std::vector<std::string>& command_log() const;
+
+  // Kept only when asked for, up to kMaxDrawnElements until clear_output; those past it are
+  // counted.
+  static constexpr std::size_t kMaxDrawnElements = 100000;
+  void set_element_log(bool enabled);
+  const std::vector<DrawnElement>& drawn_elements() const;
+  std::size_t drawn_elements_not_kept() const;
+
+  // Takes other's stored graphics, forms, counters, variables and label setup, as if this
+  // printer had read the jobs that made them; other is left as it is.
+  void copy_state_from(const Printer& other);
 
   std::vector<std::string> graphic_names() const;
   std::vector<std::string> form_names() const;

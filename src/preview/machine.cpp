@@ -94,8 +94,8 @@ void Machine::end_job() {
 void Machine::stop(const char* reason) {
   stopped_ = true;
   try {
-    reporter_.stopped(place_, std::string("the job stops here (") + reason +
-                                  "): the rest of it is read past");
+    reporter_.stopped(
+        place_, std::string("the job stops here (") + reason + "): the rest of it is read past");
   } catch (...) {
     // Without memory for its diagnostic the job still stops.
   }
@@ -113,6 +113,16 @@ void Machine::settle() {
   stopped_ = false;
   job_started_ = false;
   ++job_;
+}
+
+void Machine::copy_state_from(const Machine& other) {
+  const std::size_t budget = store_.budget();  // this printer's bound, kept
+  store_ = other.store_;
+  // What other's image buffer takes is other's; this buffer's elements hold their own.
+  store_.release(other.held_);
+  store_.hold(held_);
+  store_.set_budget(budget);
+  setup_ = other.setup_;
 }
 
 void Machine::clear_output() {

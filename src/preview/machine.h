@@ -41,6 +41,8 @@ class Machine : public LineHandler {
   void end_job();
   void cancel_job() { budget_.cancel(); }
   void clear_output();
+  // Another machine's stored state and label setup; its image buffer and job stay its own.
+  void copy_state_from(const Machine& other);
   void set_limits(const JobLimits& limits) { budget_.set_limits(limits); }
   const JobLimits& limits() const { return budget_.limits(); }
   void set_output_budget(std::size_t bytes) { output_budget_ = bytes; }

@@ -242,6 +242,19 @@ void DrawContext::spend(const Rect& rect) {
   const long long x1 = std::min<long long>(canvas_.width(), rect.x + rect.width);
   const long long y1 = std::min<long long>(canvas_.height(), rect.y + rect.height);
   budget_.check();
+  if (x0 < x1 && y0 < y1 && tracked_ != nullptr) {
+    Rect& box = *tracked_;
+    if (box.width == 0) {
+      box = {x0, y0, x1 - x0, y1 - y0};
+    } else {
+      const long long right = std::max(box.x + box.width, x1);
+      const long long bottom = std::max(box.y + box.height, y1);
+      box.x = std::min(box.x, x0);
+      box.y = std::min(box.y, y0);
+      box.width = right - box.x;
+      box.height = bottom - box.y;
+    }
+  }
   if (x0 < x1 && y0 < y1) {
     budget_.spend(Budget::Kind::kDots, static_cast<std::uint64_t>((x1 - x0) * (y1 - y0)));
   }
@@ -257,6 +270,19 @@ void DrawContext::blit(const Bitmap& image, int x, int y, int rotation, long lon
   spend(turned_rect(x, y, rotation, u, v, static_cast<long long>(image.width) * scale_x,
                     static_cast<long long>(image.height) * scale_y));
   canvas_.blit(image, x, y, rotation, u, v, scale_x, scale_y, ink);
+}
+
+const char* element_kind(const Element& element) {
+  struct Kind {
+    const char* operator()(const TextShape&) const { return "text"; }
+    const char* operator()(const BarcodeShape&) const { return "barcode"; }
+    const char* operator()(const Pdf417Shape&) const { return "pdf417"; }
+    const char* operator()(const BarShape&) const { return "line"; }
+    const char* operator()(const BoxShape&) const { return "box"; }
+    const char* operator()(const DiagonalShape&) const { return "diagonal"; }
+    const char* operator()(const ImageShape&) const { return "graphic"; }
+  };
+  return std::visit(Kind{}, element.shape);
 }
 
 void draw(const Element& element, DrawContext& context) {

@@ -90,6 +90,8 @@ class DrawContext {
   void diagnose(const Place& place, const std::string& message) {
     if (report_) reporter_.diagnose(place, label_, message);
   }
+  // While set, every dot painted on the label widens *box (empty: width 0).
+  void track(Rect* box) { tracked_ = box; }
   void fill(const Rect& rect, Ink ink);
   void blit(const Bitmap& image, int x, int y, int rotation, long long u, long long v, int scale_x,
             int scale_y, Ink ink);
@@ -105,7 +107,11 @@ class DrawContext {
   Reporter& reporter_;
   Budget& budget_;
   FieldText field_text_;
+  Rect* tracked_ = nullptr;
 };
+
+// What the element is, in one word: text, barcode, pdf417, line, box, diagonal, graphic.
+const char* element_kind(const Element& element);
 
 // Draws the element, then reports it when it lies partly or wholly off the label.
 void draw(const Element& element, DrawContext& context);

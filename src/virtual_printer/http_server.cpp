@@ -7,6 +7,7 @@
 
 #include "guarded_http_server.h"
 #include "net.h"
+#include "studio_routes.h"
 #include "web_assets.h"
 
 namespace velnor::virtual_printer {
@@ -280,9 +281,17 @@ void HttpServer::stop() {
   thread_.join();
 }
 
+void HttpServer::add_studio(PrinterService& service, const StudioOptions& options) {
+  server_->set_payload_max_length(std::max(kSmallBody, options.max_body));
+  // An answer's head and body go out in two writes: without this, a client that delays its
+  // acknowledgement holds the body back by tens of milliseconds.
+  server_->set_tcp_nodelay(true);
+  add_studio_routes(*server_, service, options);
+}
+
 void HttpServer::routes() {
   httplib::Server& server = *server_;
-  server.set_payload_max_length(64 * 1024);
+  server.set_payload_max_length(kSmallBody);
   server.set_default_headers(
       {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
 
@@ -297,11 +306,23 @@ void HttpServer::routes() {
           return httplib::Server::HandlerResponse::Handled;
         }
         if (request.method == "POST") {
+          // A browser names the page a request comes from; one that says it is another
+          // site's (or hides which) is refused. Clients that are no browser say nothing.
           const std::string origin = request.get_header_value("Origin");
-          if (!origin.empty() && origin != "http://" + request.get_header_value("Host")) {
+          const std::string site = request.get_header_value("Sec-Fetch-Site");
+          if ((!origin.empty() && origin != "http://" + request.get_header_value("Host")) ||
+              (!site.empty() && site != "same-origin" && site != "none")) {
             send_error(response, 403, "changes come from the printer's own page only");
             return httplib::Server::HandlerResponse::Handled;
           }
+        }
+        // Only the studio's requests carry a job; every other body stays small.
+        if (!studio_takes_large_body(request.path) &&
+            (request.get_header_value<std::uint64_t>("Content-Length") > kSmallBody ||
+             request.has_header("Transfer-Encoding"))) {
+          send_error(response, 413, "a request body here holds at most 64 KiB");
+          response.set_header("Connection", "close");
+          return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
       });

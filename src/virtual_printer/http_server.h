@@ -33,6 +33,8 @@ struct HttpLimits {
 };
 
 class GuardedHttpServer;
+class PrinterService;
+struct StudioOptions;
 
 class HttpServer {
  public:
@@ -46,6 +48,8 @@ class HttpServer {
   std::string address() const { return address_; }
   // Served as it stands under "about" in /api/state (addresses, limits).
   void set_about(nlohmann::json about) { about_ = std::move(about); }
+  // Serves the studio (/studio and its API) over service's printer; before start.
+  void add_studio(PrinterService& service, const StudioOptions& options);
 
   void start();
   // Closes every connection, whatever its client does, and waits for the threads.

@@ -6,7 +6,8 @@ namespace velnor::virtual_printer {
 
 PrinterService::PrinterService(const ListenerLimits& listener_limits,
                                const StoreLimits& store_limits, PrinterOptions printer_options)
-    : store_(store_limits),
+    : max_pending_bytes_(listener_limits.max_pending_bytes),
+      store_(store_limits),
       listener_(queue_, listener_limits,
                 [this](std::string message) { store_.add_event(std::move(message)); }),
       printer_(queue_, store_, std::move(printer_options)) {
@@ -17,12 +18,13 @@ PrinterService::PrinterService(const ListenerLimits& listener_limits,
 PrinterService::~PrinterService() { finish(); }
 
 bool PrinterService::bind(const ListenAddress& address, std::string* error) {
-  return printer_.create(error) && listener_.bind(address, error);
+  listener_bound_ = printer_.create(error) && listener_.bind(address, error);
+  return listener_bound_;
 }
 
 void PrinterService::start() {
   printer_.start();
-  listener_.start();
+  if (listener_bound_) listener_.start();
   started_ = true;
 }
 
@@ -62,6 +64,20 @@ UnprintedJob PrinterService::keep(const Job& job, std::string why) {
                    std::to_string(kept.size) + " bytes) not printed: " + kept.why +
                    (kept.kept_as.empty() ? "" : "; kept as " + kept.kept_as));
   return kept;
+}
+
+unsigned PrinterService::submit(std::string bytes, const std::string& source, std::string* error) {
+  if (queue_.held().now + bytes.size() > max_pending_bytes_) {
+    *error = "the printer holds as many bytes of jobs as it may: try again once it has printed";
+    return 0;
+  }
+  auto job = std::make_shared<Job>();
+  job->time = std::chrono::system_clock::now();
+  job->source = source;
+  job->held = bytes.size();
+  job->bytes = std::move(bytes);
+  queue_.hold(job->held);
+  return queue_.push(std::move(job));
 }
 
 int PrinterService::port() const {

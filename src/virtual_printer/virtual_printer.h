@@ -6,7 +6,9 @@
 #define VELNOR_VIRTUAL_PRINTER_VIRTUAL_PRINTER_H_
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -18,8 +20,8 @@ namespace velnor::virtual_printer {
 
 struct PrinterOptions {
   int dpi = 203;
-  int width_dots = 0;   // 0: the default width of the resolution
-  std::string out_dir;  // when set, DIR/JOB-LABEL.png and DIR/JOB.prn are written too
+  int width_dots = 0;             // 0: the default width of the resolution
+  std::string out_dir;            // when set, DIR/JOB-LABEL.png and DIR/JOB.prn are written too
   preview::JobLimits job_limits;  // what one job may cost at most
 };
 
@@ -41,6 +43,11 @@ class VirtualPrinter {
   // there is an out directory.
   const UnprintedJob& cut_short() const { return cut_short_; }
 
+  // Gives into this printer's stored graphics, forms, counters, variables and label setup,
+  // taken between two pieces of the job being printed; false when the printer stayed busy
+  // within a piece for longer than wait. The printer itself is left as it is.
+  bool copy_state_into(preview::Printer& into, std::chrono::milliseconds wait);
+
   // Writes a job's bytes as DIR/ID.prn when an out directory is set; the file's path, or empty
   // when there is none or it could not be written.
   std::string keep_job_file(const Job& job);
@@ -57,6 +64,8 @@ class VirtualPrinter {
   LabelStore& store_;
   PrinterOptions options_;
   std::unique_ptr<preview::Printer> printer_;
+  // Held while the printer's thread works on printer_, so that a copy sees whole pieces.
+  std::timed_mutex printer_mutex_;
   std::atomic<bool> cancelled_{false};
   UnprintedJob cut_short_;
   std::thread thread_;

@@ -2,6 +2,7 @@
 // virtual network printer that shows every label it receives on a page.
 //   velnor-preview JOB.prn [-o label.png] [--dpi 203|300] [--width DOTS] [--log]
 //   velnor-preview --listen [[HOST:]PORT] [--http [HOST:]PORT|off] [--out DIR] [bounds]
+//   velnor-preview --studio [--http [HOST:]PORT] [--studio-printer NAME]...
 #include <CLI/CLI.hpp>
 
 #include "render_mode.h"
@@ -21,8 +22,7 @@ int main(int argc, char** argv) {
       std::cerr << "velnor-preview: a job file or a virtual printer (--listen, --http), not both\n";
       return 2;
     }
-    return velnor::tools::run_serve_mode(std::move(serve), render.dpi, render.width,
-                                         render.limits);
+    return velnor::tools::run_serve_mode(std::move(serve), render.dpi, render.width, render.limits);
   }
   if (render.job.empty()) {
     std::cerr << app.help();
