@@ -80,16 +80,15 @@ std::string host_of(const std::string& header) {
 
 // The state lists this many names of stored graphics and forms, and counts them all, so that
 // the answer polled by the page stays small however much a printer stores.
-constexpr std::size_t kNamesListed = 1000;
-
-json first_names(const std::vector<std::string>& names) {
-  const auto listed = static_cast<std::ptrdiff_t>(std::min(names.size(), kNamesListed));
+json first_names(const std::vector<std::string>& names, std::size_t most) {
+  const auto listed = static_cast<std::ptrdiff_t>(std::min(names.size(), most));
   return json(std::vector<std::string>(names.begin(), names.begin() + listed));
 }
 
 }  // namespace
 
-json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits) {
+json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits,
+                std::size_t names_listed) {
   const PrinterState& printer = snapshot.printer;
   json events = json::array();
   for (const Event& event : snapshot.events) {
@@ -103,9 +102,9 @@ json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits) {
         {"height", printer.height},
         {"width_mm", millimetres(printer.width, printer.dpi)},
         {"height_mm", millimetres(printer.height, printer.dpi)},
-        {"graphics", first_names(printer.graphics)},
+        {"graphics", first_names(printer.graphics, names_listed)},
         {"graphics_count", printer.graphics.size()},
-        {"forms", first_names(printer.forms)},
+        {"forms", first_names(printer.forms, names_listed)},
         {"forms_count", printer.forms.size()}}},
       {"jobs_received", snapshot.jobs_received},
       {"jobs_printed", snapshot.jobs_printed},
@@ -281,50 +280,82 @@ void HttpServer::stop() {
   thread_.join();
 }
 
+bool HttpServer::refused(const httplib::Request& request, httplib::Response& response) const {
+  // The page answers only to names of its own: a web page elsewhere cannot reach it by
+  // rebinding a name of its own to this machine. Changes come only from its own page.
+  if (!host_allowed(host_of(request.get_header_value("Host")))) {
+    send_error(response, 403,
+               loopback_ ? "this printer answers to loopback names only"
+                         : "this printer answers to its own names only (--allow-host)");
+    return true;
+  }
+  // Refused before a byte of it is read: httplib would otherwise read a body beyond its bound
+  // to its end only to discard it.
+  // The studio's requests carry a job; every other body stays small.
+  const std::size_t most = studio_ && Studio::takes_job(request.path) ? studio_->options().max_body
+                                                                      : limits_.max_body_bytes;
+  if (request.has_header("Content-Length") &&
+      !parse_number(request.get_header_value("Content-Length"), most)) {
+    send_error(response, 413, "a request's body holds at most " + std::to_string(most) + " bytes");
+    return true;
+  }
+  if (request.method == "POST") {
+    // A browser names the page a request comes from; one that says it is another site's (or
+    // hides which, "null") is refused. Clients that are no browser say nothing.
+    const std::string origin = request.get_header_value("Origin");
+    const std::string site = request.get_header_value("Sec-Fetch-Site");
+    if ((!origin.empty() && origin != "http://" + request.get_header_value("Host")) ||
+        (!site.empty() && site != "same-origin" && site != "none")) {
+      send_error(response, 403, "changes come from the printer's own page only");
+      return true;
+    }
+  }
+  return false;
+}
+
 void HttpServer::add_studio(PrinterService& service, const StudioOptions& options) {
-  server_->set_payload_max_length(std::max(kSmallBody, options.max_body));
+  studio_ = std::make_unique<Studio>(service, options);
+  server_->set_payload_max_length(std::max(limits_.max_body_bytes, options.max_body));
   // An answer's head and body go out in two writes: without this, a client that delays its
   // acknowledgement holds the body back by tens of milliseconds.
   server_->set_tcp_nodelay(true);
-  add_studio_routes(*server_, service, options);
 }
 
 void HttpServer::routes() {
+  using Handle = void (HttpServer::*)(const httplib::Request&, httplib::Response&);
+  enum class Method { kGet, kPost };
+  // One row a route: its method, its path (a regular expression over the whole path), whether
+  // it reads a body (within max_body_bytes; a request whose body is not read is answered and
+  // its connection closed), and its handler.
+  struct Route {
+    Method method;
+    const char* path;
+    bool reads_body;
+    Handle handle;
+  };
+  static const Route kRoutes[] = {
+      {Method::kGet, "/api/state", false, &HttpServer::serve_state},
+      {Method::kGet, "/api/jobs", false, &HttpServer::serve_jobs},
+      {Method::kGet, "/api/labels", false, &HttpServer::serve_labels},
+      {Method::kPost, "/api/clear", false, &HttpServer::clear},
+      {Method::kGet, R"(/labels/(\d{1,9})-(\d{1,9})\.png)", false, &HttpServer::serve_label_png},
+      {Method::kGet, R"(/labels/(\d{1,9})-(\d{1,9})\.preview\.png)", false,
+       &HttpServer::serve_label_preview},
+      {Method::kGet, R"(/jobs/(\d{1,9})\.prn)", false, &HttpServer::serve_job_bytes},
+      {Method::kGet, "/api/studio", false, &HttpServer::studio_info},
+      {Method::kPost, "/api/preview", true, &HttpServer::studio_preview},
+      {Method::kPost, "/api/studio/rows", true, &HttpServer::studio_rows},
+      {Method::kPost, "/api/studio/print", true, &HttpServer::studio_print},
+  };
+
   httplib::Server& server = *server_;
-  server.set_payload_max_length(kSmallBody);
+  server.set_payload_max_length(limits_.max_body_bytes);
   server.set_default_headers(
       {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
-
-  // The page answers only to names of its own: a web page elsewhere cannot reach it by
-  // rebinding a name of its own to this machine. Changes come only from its own page.
   server.set_pre_routing_handler(
       [this](const httplib::Request& request, httplib::Response& response) {
-        if (!host_allowed(host_of(request.get_header_value("Host")))) {
-          send_error(response, 403,
-                     loopback_ ? "this printer answers to loopback names only"
-                               : "this printer answers to its own names only (--allow-host)");
-          return httplib::Server::HandlerResponse::Handled;
-        }
-        if (request.method == "POST") {
-          // A browser names the page a request comes from; one that says it is another
-          // site's (or hides which) is refused. Clients that are no browser say nothing.
-          const std::string origin = request.get_header_value("Origin");
-          const std::string site = request.get_header_value("Sec-Fetch-Site");
-          if ((!origin.empty() && origin != "http://" + request.get_header_value("Host")) ||
-              (!site.empty() && site != "same-origin" && site != "none")) {
-            send_error(response, 403, "changes come from the printer's own page only");
-            return httplib::Server::HandlerResponse::Handled;
-          }
-        }
-        // Only the studio's requests carry a job; every other body stays small.
-        if (!studio_takes_large_body(request.path) &&
-            (request.get_header_value<std::uint64_t>("Content-Length") > kSmallBody ||
-             request.has_header("Transfer-Encoding"))) {
-          send_error(response, 413, "a request body here holds at most 64 KiB");
-          response.set_header("Connection", "close");
-          return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
+        return refused(request, response) ? httplib::Server::HandlerResponse::Handled
+                                          : httplib::Server::HandlerResponse::Unhandled;
       });
 
   for (std::size_t i = 0; i < kWebAssetCount; ++i) {
@@ -339,80 +370,117 @@ void HttpServer::routes() {
     });
   }
 
-  server.Get("/api/state", [this](const httplib::Request&, httplib::Response& response) {
-    json state = state_json(store_.snapshot(/*with_entries=*/false), store_.limits());
-    state["about"] = about_;
-    send_json(response, state);
-  });
-  server.Get("/api/jobs", [this](const httplib::Request& request, httplib::Response& response) {
-    std::size_t limit = 0;
-    std::string after;
-    if (!page_of(request, limits_, response, &limit, &after)) return;
-    unsigned long id = 0;
-    if (!after.empty()) {
-      const auto parsed = parse_number(after, 0xffffffffUL);
-      if (!parsed || *parsed == 0) return send_error(response, 400, "after is a job's id");
-      id = *parsed;
+  for (const Route& route : kRoutes) {
+    const auto handle = [this, &route](const httplib::Request& request,
+                                       httplib::Response& response) {
+      (this->*route.handle)(request, response);
+    };
+    if (route.method == Method::kGet) {
+      server.Get(route.path, handle);
+    } else if (route.reads_body) {
+      server.Post(route.path, handle);
+    } else {
+      // Taken with its content unread: what the body holds never reaches memory.
+      server.Post(route.path,
+                  [handle](const httplib::Request& request, httplib::Response& response,
+                           const httplib::ContentReader&) { handle(request, response); });
     }
-    const JobsPage page = store_.jobs_page(static_cast<unsigned>(id), limit);
-    if (page.more && !page.jobs.empty()) {
-      link_next(response, "/api/jobs", std::to_string(page.jobs.back().job.id), limit);
-    }
-    send_json_text(response, jobs_json(page));
-  });
-  server.Get("/api/labels", [this](const httplib::Request& request, httplib::Response& response) {
-    std::size_t limit = 0;
-    std::string after;
-    if (!page_of(request, limits_, response, &limit, &after)) return;
-    unsigned long job = 0;
-    unsigned long number = 0;
-    if (!after.empty()) {
-      const std::size_t dash = after.find('-');
-      const auto parsed_job = parse_number(after.substr(0, dash), 0xffffffffUL);
-      const auto parsed_number = dash == std::string::npos
-                                     ? std::nullopt
-                                     : parse_number(after.substr(dash + 1), 0xffffffffUL);
-      if (!parsed_job || !parsed_number || *parsed_job == 0) {
-        return send_error(response, 400, "after is a label's id, JOB-NUMBER");
-      }
-      job = *parsed_job;
-      number = *parsed_number;
-    }
-    const LabelsPage page =
-        store_.labels_page(static_cast<unsigned>(job), static_cast<unsigned>(number), limit);
-    if (page.more && !page.labels.empty()) {
-      const StoredLabel& last = page.labels.back().label;
-      link_next(response, "/api/labels", label_key(last.job, last.number), limit);
-    }
-    send_json_text(response, labels_json(page, store_.dpi()));
-  });
-  // With or without a body: what it holds is not read.
-  server.Post("/api/clear", [this](const httplib::Request&, httplib::Response& response,
-                                   const httplib::ContentReader&) {
-    store_.clear();
-    response.set_header("Connection", "close");
-    send_json(response, json{{"cleared", true}});
-  });
+  }
+}
 
-  server.Get(R"(/labels/(\d{1,9})-(\d{1,9})\.png)",
-             [this](const httplib::Request& request, httplib::Response& response) {
-               send_png(response, store_.label_png(std::stoul(request.matches[1]),
-                                                   std::stoul(request.matches[2])));
-             });
-  server.Get(R"(/labels/(\d{1,9})-(\d{1,9})\.preview\.png)",
-             [this](const httplib::Request& request, httplib::Response& response) {
-               send_png(response, store_.label_preview(std::stoul(request.matches[1]),
-                                                       std::stoul(request.matches[2])));
-             });
-  server.Get(R"(/jobs/(\d{1,9})\.prn)", [this](const httplib::Request& request,
-                                               httplib::Response& response) {
-    const std::string id = request.matches[1];
-    const auto bytes = store_.job_bytes(static_cast<unsigned>(std::stoul(id)));
-    if (!bytes) return send_error(response, 404, "no such job kept");
-    response.set_header("Cache-Control", "no-cache");
-    response.set_header("Content-Disposition", "attachment; filename=\"" + id + ".prn\"");
-    response.set_content(*bytes, "application/octet-stream");
-  });
+void HttpServer::serve_state(const httplib::Request&, httplib::Response& response) {
+  json state = state_json(store_.snapshot(/*with_entries=*/false), store_.limits(),
+                          limits_.max_names_listed);
+  state["about"] = about_;
+  send_json(response, state);
+}
+
+void HttpServer::serve_jobs(const httplib::Request& request, httplib::Response& response) {
+  std::size_t limit = 0;
+  std::string after;
+  if (!page_of(request, limits_, response, &limit, &after)) return;
+  unsigned long id = 0;
+  if (!after.empty()) {
+    const auto parsed = parse_number(after, 0xffffffffUL);
+    if (!parsed || *parsed == 0) return send_error(response, 400, "after is a job's id");
+    id = *parsed;
+  }
+  const JobsPage page = store_.jobs_page(static_cast<unsigned>(id), limit);
+  if (page.more && !page.jobs.empty()) {
+    link_next(response, "/api/jobs", std::to_string(page.jobs.back().job.id), limit);
+  }
+  send_json_text(response, jobs_json(page));
+}
+
+void HttpServer::serve_labels(const httplib::Request& request, httplib::Response& response) {
+  std::size_t limit = 0;
+  std::string after;
+  if (!page_of(request, limits_, response, &limit, &after)) return;
+  unsigned long job = 0;
+  unsigned long number = 0;
+  if (!after.empty()) {
+    const std::size_t dash = after.find('-');
+    const auto parsed_job = parse_number(after.substr(0, dash), 0xffffffffUL);
+    const auto parsed_number = dash == std::string::npos
+                                   ? std::nullopt
+                                   : parse_number(after.substr(dash + 1), 0xffffffffUL);
+    if (!parsed_job || !parsed_number || *parsed_job == 0) {
+      return send_error(response, 400, "after is a label's id, JOB-NUMBER");
+    }
+    job = *parsed_job;
+    number = *parsed_number;
+  }
+  const LabelsPage page =
+      store_.labels_page(static_cast<unsigned>(job), static_cast<unsigned>(number), limit);
+  if (page.more && !page.labels.empty()) {
+    const StoredLabel& last = page.labels.back().label;
+    link_next(response, "/api/labels", label_key(last.job, last.number), limit);
+  }
+  send_json_text(response, labels_json(page, store_.dpi()));
+}
+
+void HttpServer::clear(const httplib::Request&, httplib::Response& response) {
+  store_.clear();
+  send_json(response, json{{"cleared", true}});
+}
+
+void HttpServer::serve_label_png(const httplib::Request& request, httplib::Response& response) {
+  send_png(response,
+           store_.label_png(std::stoul(request.matches[1]), std::stoul(request.matches[2])));
+}
+
+void HttpServer::serve_label_preview(const httplib::Request& request, httplib::Response& response) {
+  send_png(response,
+           store_.label_preview(std::stoul(request.matches[1]), std::stoul(request.matches[2])));
+}
+
+void HttpServer::serve_job_bytes(const httplib::Request& request, httplib::Response& response) {
+  const std::string id = request.matches[1];
+  const auto bytes = store_.job_bytes(static_cast<unsigned>(std::stoul(id)));
+  if (!bytes) return send_error(response, 404, "no such job kept");
+  response.set_header("Cache-Control", "no-cache");
+  response.set_header("Content-Disposition", "attachment; filename=\"" + id + ".prn\"");
+  response.set_content(*bytes, "application/octet-stream");
+}
+
+void HttpServer::studio_info(const httplib::Request& request, httplib::Response& response) {
+  if (!studio_) return send_error(response, 404, "this page has no studio");
+  studio_->info(request, response);
+}
+
+void HttpServer::studio_preview(const httplib::Request& request, httplib::Response& response) {
+  if (!studio_) return send_error(response, 404, "this page has no studio");
+  studio_->preview(request, response);
+}
+
+void HttpServer::studio_rows(const httplib::Request& request, httplib::Response& response) {
+  if (!studio_) return send_error(response, 404, "this page has no studio");
+  studio_->rows(request, response);
+}
+
+void HttpServer::studio_print(const httplib::Request& request, httplib::Response& response) {
+  if (!studio_) return send_error(response, 404, "this page has no studio");
+  studio_->print(request, response);
 }
 
 }  // namespace velnor::virtual_printer

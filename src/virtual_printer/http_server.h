@@ -28,12 +28,27 @@ struct HttpLimits {
   // Items in a page of /api/jobs and /api/labels when the request does not say, and at most.
   std::size_t page_limit = 50;
   std::size_t max_page_limit = 500;
+  // The body a route that reads one may take.
+  std::size_t max_body_bytes = 64 * 1024;
+  // Names of stored graphics and forms listed in /api/state (all are counted), so that the
+  // answer polled by the page stays small however much a printer stores.
+  std::size_t max_names_listed = 1000;
   // Names the page answers to besides the machine's own, when bound to all its addresses.
   std::vector<std::string> allow_hosts;
 };
 
 class GuardedHttpServer;
+}  // namespace velnor::virtual_printer
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace velnor::virtual_printer {
+
 class PrinterService;
+class Studio;
 struct StudioOptions;
 
 class HttpServer {
@@ -48,7 +63,8 @@ class HttpServer {
   std::string address() const { return address_; }
   // Served as it stands under "about" in /api/state (addresses, limits).
   void set_about(nlohmann::json about) { about_ = std::move(about); }
-  // Serves the studio (/studio and its API) over service's printer; before start.
+  // Serves the studio's API over service's printer; before start. Without it, its routes
+  // answer 404.
   void add_studio(PrinterService& service, const StudioOptions& options);
 
   void start();
@@ -56,13 +72,30 @@ class HttpServer {
   void stop();
 
  private:
+  // Registers the routes: each a row of the table it holds, and a handler below.
   void routes();
   bool host_allowed(const std::string& host) const;
+  // True, answered, when the request comes from a name or page the printer does not serve.
+  bool refused(const httplib::Request& request, httplib::Response& response) const;
+
+  void serve_state(const httplib::Request& request, httplib::Response& response);
+  void serve_jobs(const httplib::Request& request, httplib::Response& response);
+  void serve_labels(const httplib::Request& request, httplib::Response& response);
+  void clear(const httplib::Request& request, httplib::Response& response);
+  void serve_label_png(const httplib::Request& request, httplib::Response& response);
+  void serve_label_preview(const httplib::Request& request, httplib::Response& response);
+  void serve_job_bytes(const httplib::Request& request, httplib::Response& response);
+  // The studio's routes, handed to it.
+  void studio_info(const httplib::Request& request, httplib::Response& response);
+  void studio_preview(const httplib::Request& request, httplib::Response& response);
+  void studio_rows(const httplib::Request& request, httplib::Response& response);
+  void studio_print(const httplib::Request& request, httplib::Response& response);
 
   LabelStore& store_;
   HttpLimits limits_;
   nlohmann::json about_ = nlohmann::json::object();
   std::unique_ptr<GuardedHttpServer> server_;
+  std::unique_ptr<Studio> studio_;
   std::string address_;
   // Empty: loopback names only. Else the names and addresses the page answers to.
   std::vector<std::string> own_names_;
@@ -71,7 +104,8 @@ class HttpServer {
 };
 
 // The store as the API shows it: the state, and pages of jobs and labels, newest first.
-nlohmann::json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits);
+nlohmann::json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits,
+                          std::size_t names_listed);
 std::string jobs_json(const JobsPage& page);
 std::string labels_json(const LabelsPage& page, int dpi);
 

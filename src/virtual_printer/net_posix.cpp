@@ -219,6 +219,30 @@ std::vector<std::string> own_names() {
   return names;
 }
 
+bool write_new_file(const std::string& path, const std::string& bytes, std::string* error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  int failure = 0;
+  for (std::size_t written = 0; written < bytes.size() && failure == 0;) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      failure = n == 0 ? ENOSPC : errno;
+    }
+  }
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    *error = std::strerror(failure);
+    ::unlink(path.c_str());
+    return false;
+  }
+  return true;
+}
+
 void prepare_process() {
   const sigset_t signals = stop_signals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);

@@ -4,6 +4,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -322,6 +323,36 @@ std::vector<std::string> own_names() {
   }
   ::freeaddrinfo(found);
   return names;
+}
+
+bool write_new_file(const std::string& path, const std::string& bytes, std::string* error) {
+  // CREATE_NEW fails on any name that exists, a link included; a reparse point is never
+  // followed.
+  const HANDLE file =
+      ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *error = system_message(static_cast<int>(::GetLastError()));
+    return false;
+  }
+  std::size_t written = 0;
+  DWORD failure = 0;
+  while (written < bytes.size()) {
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1 << 30));
+    DWORD count = 0;
+    if (!::WriteFile(file, bytes.data() + written, piece, &count, nullptr) || count == 0) {
+      failure = ::GetLastError();
+      break;
+    }
+    written += count;
+  }
+  if (!::CloseHandle(file) && failure == 0) failure = ::GetLastError();
+  if (written < bytes.size() || failure != 0) {
+    *error = system_message(static_cast<int>(failure != 0 ? failure : ERROR_DISK_FULL));
+    ::DeleteFileA(path.c_str());
+    return false;
+  }
+  return true;
 }
 
 void prepare_process() {

@@ -25,7 +25,7 @@ class PrinterService {
   // Makes the printer and binds the address; false with a message when either fails.
   bool bind(const ListenAddress& address, std::string* error);
   // Makes the printer alone, with no raw TCP port: jobs come only through submit.
-  bool create(std::string* error) { return printer_.create(error); }
+  bool create(std::string* error);
   void start();
   // Stops taking jobs and waits until every job received is printed, those still arriving
   // with what they received. Idempotent.
@@ -47,6 +47,7 @@ class PrinterService {
   std::string address() const { return listener_.address(); }
   int port() const;
   LabelStore& store() { return store_; }
+  const OutDirectory& out() const { return printer_.out(); }
 
  private:
   UnprintedJob keep(const Job& job, std::string why);

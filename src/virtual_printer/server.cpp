@@ -1,7 +1,5 @@
 #include "server.h"
 
-#include <filesystem>
-
 #include "listen_address.h"
 
 namespace velnor::virtual_printer {
@@ -27,14 +25,6 @@ bool Server::start(std::string* error) {
     http = parse_listen_address(options_.http, kDefaultHost);
     if (!http) {
       *error = "expected --http [HOST:]PORT, got " + options_.http;
-      return false;
-    }
-  }
-  if (!options_.out_dir.empty()) {
-    std::error_code failure;
-    std::filesystem::create_directories(options_.out_dir, failure);
-    if (failure) {
-      *error = "cannot make " + options_.out_dir + ": " + failure.message();
       return false;
     }
   }

@@ -2,13 +2,13 @@
 
 #include <httplib.h>
 
-#include <atomic>
 #include <charconv>
 #include <chrono>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "merge/merge.h"
+#include "preview/png_encode.h"
 #include "printer_service.h"
 #include "studio_draw.h"
 
@@ -31,11 +31,11 @@ void refuse(httplib::Response& response, int status, const std::string& message)
   send(response, status, json{{"error", message}});
 }
 
-std::optional<int> number_param(const httplib::Request& request, const char* name, int fallback,
-                                int least, int most) {
+std::optional<long> number_param(const httplib::Request& request, const char* name, long fallback,
+                                 long least, long most) {
   if (!request.has_param(name)) return fallback;
   const std::string text = request.get_param_value(name);
-  int value = 0;
+  long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size() || value < least || value > most) {
     return std::nullopt;
@@ -62,73 +62,237 @@ class DrawingSlot {
   bool taken_ = false;
 };
 
-struct Studio {
-  Studio(PrinterService& printer_service, StudioOptions studio_options)
-      : service(printer_service), options(std::move(studio_options)) {}
-  PrinterService& service;
-  const StudioOptions options;
-  std::atomic<int> drawing{0};
-
-  // The request's resolution, width and state, or an answer saying what is wrong.
-  std::unique_ptr<preview::Printer> printer_for(const httplib::Request& request,
-                                                httplib::Response& response, DrawRequest* draw) {
-    const auto dpi = number_param(request, "dpi", options.dpi, 203, 300);
-    const auto width = number_param(request, "width", options.width, 0, preview::Printer::kMaxSide);
-    const std::string state =
-        request.has_param("state") ? request.get_param_value("state") : std::string("fresh");
-    if (!dpi || (*dpi != 203 && *dpi != 300)) {
-      refuse(response, 400, "dpi is 203 or 300");
-      return nullptr;
+std::optional<std::string> unbase64(const std::string& text) {
+  static const std::string kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned group = 0;
+  int bits = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    const std::size_t value = kDigits.find(c);
+    if (value == std::string::npos) return std::nullopt;
+    group = (group << 6 | static_cast<unsigned>(value)) & 0xFFFFFF;
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((group >> bits) & 0xFF));
     }
-    if (!width) {
-      refuse(response, 400, "width is a number of dots from 0 to 32767 (0: the default)");
-      return nullptr;
-    }
-    if (state != "fresh" && state != "stored") {
-      refuse(response, 400, "state is fresh or stored");
-      return nullptr;
-    }
-    draw->dpi = *dpi;
-    draw->width = *width;
-    draw->limits = options.limits;
-    auto printer = studio_printer(*draw);
-    if (state == "stored" && !service.copy_state_into(*printer, kStateWait)) {
-      refuse(response, 503, "the printer is busy with a job: try again");
-      return nullptr;
-    }
-    return printer;
   }
+  return out;
+}
+
+// A form with its rows as a request gives them, read, mapped and checked.
+struct Batch {
+  merge::Form form;
+  merge::Table table;
+  merge::Mapping mapping;
+  std::vector<merge::RowProblem> problems;
 };
+
+json mapping_json(const Batch& batch) {
+  json fields = json::array();
+  for (std::size_t i = 0; i < batch.form.fields.size(); ++i) {
+    const merge::Field& field = batch.form.fields[i];
+    fields.push_back({{"field", field.key()},
+                      {"prompt", field.prompt},
+                      {"length", field.length},
+                      {"counter", field.counter},
+                      {"column", batch.table.columns[batch.mapping.column_of_field[i]]}});
+  }
+  return fields;
+}
+
+json problems_json(const Batch& batch) {
+  json problems = json::array();
+  for (const merge::RowProblem& problem : batch.problems) {
+    problems.push_back(
+        {{"row", problem.row}, {"column", problem.column}, {"message", problem.message}});
+  }
+  return problems;
+}
+
+std::optional<Batch> batch_of(const httplib::Request& request, httplib::Response& response) {
+  const json body = json::parse(request.body, nullptr, false);
+  if (!body.is_object() || !body.contains("form") || !body["form"].is_string() ||
+      !body.contains("rows") || !body["rows"].is_string()) {
+    refuse(response, 400, "the body is {\"form\": base64 of the form job, \"rows\": the rows}");
+    return std::nullopt;
+  }
+  const auto job = unbase64(body["form"].get<std::string>());
+  if (!job) {
+    refuse(response, 400, "form is the job in base64");
+    return std::nullopt;
+  }
+  std::string error;
+  auto form = merge::read_form(*job, &error);
+  if (!form) {
+    refuse(response, 400, error);
+    return std::nullopt;
+  }
+  auto table = merge::read_rows(body["rows"].get<std::string>(), &error);
+  if (!table) {
+    refuse(response, 400, error);
+    return std::nullopt;
+  }
+  auto mapping = merge::map_columns(*form, *table, &error);
+  if (!mapping) {
+    refuse(response, 400, error);
+    return std::nullopt;
+  }
+  Batch batch{std::move(*form), std::move(*table), std::move(*mapping), {}};
+  batch.problems = merge::check_rows(batch.form, batch.table, batch.mapping);
+  return batch;
+}
 
 }  // namespace
 
-bool studio_takes_large_body(const std::string& path) {
-  return path == "/api/preview" || path.rfind("/api/studio/", 0) == 0;
+Studio::Studio(PrinterService& service, StudioOptions options)
+    : service_(service), options_(std::move(options)) {}
+
+bool Studio::takes_job(const std::string& path) {
+  return path == "/api/preview" || path == "/api/studio/rows" || path == "/api/studio/print";
 }
 
-void add_studio_routes(httplib::Server& server, PrinterService& service,
-                       const StudioOptions& options) {
-  // Lives as long as the server's handlers, which hold it.
-  auto studio = std::make_shared<Studio>(service, options);
+std::unique_ptr<preview::Printer> Studio::printer_for(const httplib::Request& request,
+                                                      httplib::Response& response,
+                                                      DrawRequest* draw) {
+  const auto dpi = number_param(request, "dpi", options_.dpi, 203, 300);
+  const auto width = number_param(request, "width", options_.width, 0, preview::Printer::kMaxSide);
+  const std::string state =
+      request.has_param("state") ? request.get_param_value("state") : std::string("fresh");
+  if (!dpi || (*dpi != 203 && *dpi != 300)) {
+    refuse(response, 400, "dpi is 203 or 300");
+    return nullptr;
+  }
+  if (!width) {
+    refuse(response, 400, "width is a number of dots from 0 to 32767 (0: the default)");
+    return nullptr;
+  }
+  if (state != "fresh" && state != "stored") {
+    refuse(response, 400, "state is fresh or stored");
+    return nullptr;
+  }
+  draw->dpi = static_cast<int>(*dpi);
+  draw->width = static_cast<int>(*width);
+  draw->limits = options_.limits;
+  auto printer = studio_printer(*draw);
+  if (state == "stored" && !service_.copy_state_into(*printer, kStateWait)) {
+    refuse(response, 503, "the printer is busy with a job: try again");
+    return nullptr;
+  }
+  return printer;
+}
 
-  server.Get("/api/studio", [studio](const httplib::Request&, httplib::Response& response) {
-    send(response, 200,
-         {{"dpi", studio->options.dpi},
-          {"width", studio->options.width},
-          {"max_body", studio->options.max_body},
-          {"printers", studio->options.printers}});
-  });
+void Studio::info(const httplib::Request&, httplib::Response& response) {
+  send(response, 200,
+       {{"dpi", options_.dpi},
+        {"width", options_.width},
+        {"max_body", options_.max_body},
+        {"max_rows_drawn", options_.max_rows_drawn},
+        {"printers", options_.printers}});
+}
 
-  server.Post(
-      "/api/preview", [studio](const httplib::Request& request, httplib::Response& response) {
-        DrawingSlot slot(studio->drawing, studio->options.max_drawing);
-        if (!slot.taken())
-          return refuse(response, 503, "the studio is drawing other jobs: try again");
-        DrawRequest draw;
-        std::unique_ptr<preview::Printer> printer = studio->printer_for(request, response, &draw);
-        if (!printer) return;
-        send(response, 200, draw_job(*printer, request.body, draw));
-      });
+void Studio::preview(const httplib::Request& request, httplib::Response& response) {
+  DrawingSlot slot(drawing_, options_.max_drawing);
+  if (!slot.taken()) return refuse(response, 503, "the studio is drawing other jobs: try again");
+  DrawRequest draw;
+  std::unique_ptr<preview::Printer> printer = printer_for(request, response, &draw);
+  if (!printer) return;
+  send(response, 200, draw_job(*printer, request.body, draw));
+}
+
+void Studio::rows(const httplib::Request& request, httplib::Response& response) {
+  DrawingSlot slot(drawing_, options_.max_drawing);
+  if (!slot.taken()) return refuse(response, 503, "the studio is drawing other jobs: try again");
+  DrawRequest draw;
+  if (!printer_for(request, response, &draw)) return;
+  const auto from = number_param(request, "from", 0, 0, 1L << 30);
+  const auto count =
+      number_param(request, "count", 10, 1, static_cast<long>(options_.max_rows_drawn));
+  if (!from || !count) {
+    return refuse(
+        response, 400,
+        "from is a row's index from 0, count 1 to " + std::to_string(options_.max_rows_drawn));
+  }
+  const std::optional<Batch> batch = batch_of(request, response);
+  if (!batch) return;
+  std::size_t name_column = batch->table.columns.size();
+  for (std::size_t c = 0; c < batch->table.columns.size(); ++c) {
+    if (batch->table.columns[c] == request.get_param_value("name")) name_column = c;
+  }
+  json rows = json::array();
+  merge::RowPreview preview(batch->form, draw.dpi, draw.width, draw.limits);
+  const std::size_t first = static_cast<std::size_t>(*from);
+  const std::size_t last =
+      std::min(batch->table.rows.size(), first + static_cast<std::size_t>(*count));
+  for (std::size_t row = first; row < last; ++row) {
+    const merge::RowPreview::Row drawn =
+        preview.draw(merge::row_values(batch->table, batch->mapping, row));
+    json labels = json::array();
+    for (const preview::PrintedLabel& label : drawn.labels) {
+      std::vector<std::uint8_t> png;
+      if (!preview::encode_png(label.width, label.height, label.stride, label.bits.data(), &png)) {
+        continue;
+      }
+      labels.push_back(
+          {{"width", label.width},
+           {"height", label.height},
+           {"png", "data:image/png;base64," + base64(std::string(png.begin(), png.end()))}});
+    }
+    json diagnostics = json::array();
+    for (const preview::Diagnostic& diagnostic : drawn.diagnostics) {
+      diagnostics.push_back(diagnostic.message);
+    }
+    const std::string* name =
+        name_column < batch->table.columns.size() ? batch->table.cell(row, name_column) : nullptr;
+    rows.push_back({{"row", row + 1},
+                    {"name", name ? json(*name) : json(nullptr)},
+                    {"labels", labels},
+                    {"diagnostics", diagnostics}});
+  }
+  send(response, 200,
+       {{"form", batch->form.name},
+        {"columns", batch->table.columns},
+        {"mapping", mapping_json(*batch)},
+        {"rows_total", batch->table.rows.size()},
+        {"problems", problems_json(*batch)},
+        {"rows", rows}});
+}
+
+void Studio::print(const httplib::Request& request, httplib::Response& response) {
+  const auto index =
+      number_param(request, "printer", 0, 0, static_cast<long>(options_.printers.size()));
+  if (!index) {
+    return refuse(response, 400,
+                  "printer is 0 for this printer, or 1 to " +
+                      std::to_string(options_.printers.size()) +
+                      " for those the command line names (--studio-printer)");
+  }
+  const std::optional<Batch> batch = batch_of(request, response);
+  if (!batch) return;
+  if (!batch->problems.empty()) {
+    // Nothing half printed: no row is sent while any cannot be printed as written.
+    return send(response, 422,
+                {{"error", "nothing printed: rows cannot be printed as written"},
+                 {"problems", problems_json(*batch)}});
+  }
+  std::string job = merge::batch_job(batch->form, batch->table, batch->mapping);
+  const std::size_t bytes = job.size();
+  json answer = {{"rows", batch->table.rows.size()}, {"bytes", bytes}};
+  std::string error;
+  if (*index == 0) {
+    const unsigned id = service_.submit(std::move(job), "studio", &error);
+    if (id == 0) return refuse(response, 503, error);
+    answer["printer"] = "this printer";
+    answer["job"] = id;
+  } else {
+    const std::string& name = options_.printers[static_cast<std::size_t>(*index - 1)];
+    std::lock_guard<std::mutex> one_at_a_time(sending_);
+    if (!merge::send_job(name, job, &error)) return refuse(response, 502, name + ": " + error);
+    answer["printer"] = name;
+  }
+  send(response, 200, answer);
 }
 
 }  // namespace velnor::virtual_printer

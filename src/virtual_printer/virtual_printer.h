@@ -14,14 +14,16 @@
 
 #include "job_queue.h"
 #include "label_store.h"
+#include "out_directory.h"
 #include "preview/printer.h"
 
 namespace velnor::virtual_printer {
 
 struct PrinterOptions {
   int dpi = 203;
-  int width_dots = 0;             // 0: the default width of the resolution
-  std::string out_dir;            // when set, DIR/JOB-LABEL.png and DIR/JOB.prn are written too
+  int width_dots = 0;   // 0: the default width of the resolution
+  std::string out_dir;  // when set, DIR/JOB-LABEL.png and DIR/JOB.prn are written too
+  OutLimits out_limits;
   preview::JobLimits job_limits;  // what one job may cost at most
 };
 
@@ -32,7 +34,7 @@ class VirtualPrinter {
   VirtualPrinter(const VirtualPrinter&) = delete;
   VirtualPrinter& operator=(const VirtualPrinter&) = delete;
 
-  // Makes the printer; false with a message when it cannot be made.
+  // Makes the printer and opens the out directory; false with a message when either fails.
   bool create(std::string* error);
   void start();
   // Stops the job being printed before its next piece and prints no other; returns at once.
@@ -49,8 +51,9 @@ class VirtualPrinter {
   bool copy_state_into(preview::Printer& into, std::chrono::milliseconds wait);
 
   // Writes a job's bytes as DIR/ID.prn when an out directory is set; the file's path, or empty
-  // when there is none or it could not be written.
-  std::string keep_job_file(const Job& job);
+  // with *why_not when there is none or it could not be written.
+  std::string keep_job_file(const Job& job, std::string* why_not);
+  const OutDirectory& out() const { return out_; }
 
  private:
   void run();
@@ -58,7 +61,9 @@ class VirtualPrinter {
   // Moves what the printer made so far to the store; labels_done counts the job's labels.
   void drain(const Job& job, unsigned* labels_done);
   void publish_state();
-  bool write_file(const std::string& name, const std::string& bytes);
+  // Writes DIR/name; a file refused for the directory's bounds is said once on its job.
+  bool write_file(unsigned job, const std::string& name, const std::string& bytes,
+                  std::string* why_not);
 
   JobQueue& queue_;
   LabelStore& store_;
@@ -68,6 +73,8 @@ class VirtualPrinter {
   std::timed_mutex printer_mutex_;
   std::atomic<bool> cancelled_{false};
   UnprintedJob cut_short_;
+  OutDirectory out_;
+  unsigned out_full_job_ = 0;  // the last job told that the out directory is full
   std::thread thread_;
 };
 

@@ -34,13 +34,17 @@ using std::chrono::milliseconds;
 
 const std::string kSmallLabel = "N\r\nq400\r\nQ120,24\r\nLO10,10,200,40\r\nW1,1\r\n";
 
-// Connections that each send a byte of bytes every period (never, when period is zero) until
-// the object goes.
+// Connections that each send head at once, then a byte of bytes every period (never, when
+// period is zero) until the object goes.
 class Clients {
  public:
-  Clients(int port, std::size_t count, milliseconds period, std::string bytes)
+  Clients(int port, std::size_t count, milliseconds period, std::string bytes,
+          const std::string& head = "")
       : bytes_(std::move(bytes)) {
-    for (std::size_t i = 0; i < count; ++i) fds_.push_back(connect_loopback(port));
+    for (std::size_t i = 0; i < count; ++i) {
+      fds_.push_back(connect_loopback(port));
+      if (fds_.back() >= 0 && !head.empty()) send_all(fds_.back(), head);
+    }
     if (period.count() > 0) {
       thread_ = std::thread([this, period] {
         for (std::size_t at = 0; !stop_; at = (at + 1) % bytes_.size()) {
@@ -183,6 +187,96 @@ TEST_F(BoundsTest, SlowHttpClientsDoNotTakeThePage) {
     EXPECT_EQ(probe(printer), 200);
     EXPECT_LT(seconds_since(start), 2.0);
   }
+}
+
+// The request's deadline covers its body: clients trickling one into every page thread give
+// them up as soon as others wait.
+TEST_F(BoundsTest, TricklingRequestBodiesDoNotTakeThePage) {
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  Clients trickling(printer.http_port(), 16, milliseconds(2000), "x",
+                    "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n");
+  ASSERT_TRUE(trickling.connected());
+  std::this_thread::sleep_for(milliseconds(300));
+  for (int i = 0; i < 3; ++i) {
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(probe(printer), 200);
+    EXPECT_LT(seconds_since(start), 2.0);
+  }
+}
+
+// Sends bytes on a connection of its own and reads until the server closes it (or 5 s pass);
+// what came back, and in *closed whether the server closed.
+std::string exchange(int port, const std::string& bytes, bool* closed) {
+  const int fd = connect_loopback(port);
+  timeval wait{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  send_all(fd, bytes);
+  std::string answer;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, got);
+  *closed = got == 0;
+  ::close(fd);
+  return answer;
+}
+
+std::size_t answers_in(const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find("HTTP/1.1 "); at != std::string::npos;
+       at = text.find("HTTP/1.1 ", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A body the server does not read is never taken for the next request: the request is
+// answered once, with "Connection: close", and the connection closes.
+TEST_F(BoundsTest, UnreadBodyEndsItsConnection) {
+  const std::string hidden =
+      "POST /api/clear HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+  const std::string length = "Content-Length: " + std::to_string(hidden.size()) + "\r\n";
+  const struct {
+    const char* name;
+    std::string request;
+    const char* status;
+  } cases[] = {
+      {"GET with a body",
+       "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length + "\r\n" + hidden, "200"},
+      {"body of a route that reads none",
+       "POST /api/clear HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length + "\r\n" + hidden, "200"},
+      {"body beyond its bound",
+       "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n" + hidden,
+       "413"},
+      {"chunked body",
+       "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           std::to_string(hidden.size()) + "\r\n" + hidden + "\r\n0\r\n\r\n" + hidden,
+       "200"},
+  };
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+    ASSERT_TRUE(printer.wait_for_json("/api/jobs", [](const json& jobs) { return !jobs.empty(); }));
+    bool closed = false;
+    const std::string answer = exchange(printer.http_port(), row.request, &closed);
+    EXPECT_EQ(answer.rfind(std::string("HTTP/1.1 ") + row.status, 0), 0u) << answer;
+    EXPECT_EQ(answers_in(answer), 1u) << answer;
+    EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
+    EXPECT_TRUE(closed);
+    if (std::string(row.name) != "body of a route that reads none") {
+      EXPECT_FALSE(printer.get_json("/api/jobs").empty());
+    }
+  }
+  // A body read whole keeps the connection for the next request.
+  bool closed = false;
+  const std::string two =
+      exchange(printer.http_port(),
+               "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+               "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+               &closed);
+  EXPECT_EQ(answers_in(two), 2u) << two;
 }
 
 TEST_F(BoundsTest, IdleHttpConnectionsLeaveThePageAndThePrinterReachable) {
@@ -516,6 +610,101 @@ TEST_F(BoundsTest, StopEndsPromptlyAndKeepsTheJobsNotPrinted) {
   EXPECT_EQ(read_file(out + "/1.prn"), slow);
   EXPECT_EQ(read_file(out + "/2.prn"), kSmallLabel);
   EXPECT_EQ(read_file(out + "/3.prn"), "N\r\nq100\r\n");
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::size_t bytes_in(const std::string& dir) {
+  std::size_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) bytes += entry.file_size();
+  return bytes;
+}
+
+// What --out holds is bounded in files and in bytes: beyond either, a job's files are not
+// written, and its diagnostics and the stop line say so.
+TEST_F(BoundsTest, OutDirectoryKeepsWithinItsBounds) {
+  const std::string twenty = "N\r\nq100\r\nQ40,0\r\nLO0,0,10,10\r\nW20\r\n";
+  const struct {
+    const char* flag;
+    const char* value;
+    const char* bounds;
+  } cases[] = {
+      {"--max-out-files", "5", "5 files or 1073741824 bytes"},
+      {"--max-out-size", "1000", "10000 files or 1000 bytes"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.flag);
+    const std::string out = dir_.file(std::string("out") + row.flag);
+    PrinterProcess printer({"--out", out, row.flag, row.value});
+    ASSERT_TRUE(printer.running());
+    ASSERT_TRUE(send_job(printer.tcp_port(), twenty));
+    ASSERT_TRUE(printer.wait_for_jobs(1));
+    const std::size_t files = names_in(out).size();
+    if (std::string(row.flag) == "--max-out-files") {
+      EXPECT_EQ(names_in(out),
+                (std::vector<std::string>{"1-1.png", "1-2.png", "1-3.png", "1-4.png", "1-5.png"}));
+    } else {
+      EXPECT_LE(bytes_in(out), 1000u);
+      EXPECT_GT(files, 0u);
+    }
+    const json jobs = printer.get_json("/api/jobs");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0]["labels"].size(), 20u);  // the page still shows every label
+    const std::string note = "the job's files from here on not written to " + out +
+                             ": it would pass its bound of " + row.bounds;
+    EXPECT_EQ(jobs[0]["diagnostics"], json::parse(R"([{"offset":0,"line":null,"label":null,)"
+                                                  R"("message":")" +
+                                                  note + R"("}])"));
+    ASSERT_EQ(printer.stop(SIGTERM), 0);
+    // 20 pictures and the job's bytes, less those written.
+    const std::string said = "stopped on SIGTERM after 1 jobs and 20 labels; " +
+                             std::to_string(21 - files) + " files not written to " + out +
+                             ", which holds its bound of " + row.bounds + "\n";
+    EXPECT_NE(printer.output().find(said), std::string::npos) << printer.output();
+  }
+}
+
+// A printer started again over the same --out numbers its jobs after those kept there, and
+// never writes through a name that exists: a link put there leaves its target as it was.
+TEST_F(BoundsTest, OutDirectoryFilesAreNewAndNeverFollowALink) {
+  const std::string out = dir_.file("out");
+  const std::string first_job = "N\r\nq100\r\nQ40,0\r\nLO0,0,10,10\r\nW1\r\n";
+  {
+    PrinterProcess printer({"--out", out});
+    ASSERT_TRUE(printer.running());
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(send_job(printer.tcp_port(), first_job));
+    ASSERT_TRUE(printer.wait_for_jobs(2));
+  }
+  const std::string victim = dir_.file("victim");
+  write_file(victim, "keep me");
+  PrinterProcess printer({"--out", out});
+  ASSERT_TRUE(printer.running());
+  std::filesystem::create_symlink(victim, out + "/3.prn");
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  ASSERT_TRUE(printer.wait_for_jobs(1));
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  ASSERT_TRUE(printer.wait_for_jobs(2));
+  const json jobs = printer.get_json("/api/jobs");
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0]["id"], 4);
+  EXPECT_EQ(jobs[1]["id"], 3);
+  EXPECT_EQ(read_file(victim), "keep me");
+  EXPECT_EQ(read_file(out + "/1.prn"), first_job);
+  EXPECT_EQ(read_file(out + "/2.prn"), first_job);
+  EXPECT_EQ(read_file(out + "/4.prn"), kSmallLabel);
+  EXPECT_EQ(names_in(out), (std::vector<std::string>{"1-1.png", "1.prn", "2-1.png", "2.prn",
+                                                     "3-1.png", "3.prn", "4-1.png", "4.prn"}));
+  const json events = printer.get_json("/api/state")["events"];
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["message"], "cannot write " + out + "/3.prn: File exists");
 }
 
 }  // namespace

@@ -55,6 +55,16 @@ void add_serve_options(CLI::App& app, ServeArguments& arguments) {
   // 1 TiB, or all that a 32-bit program can count.
   const std::size_t most_bytes = static_cast<std::size_t>(
       std::min<std::uint64_t>(std::uint64_t{1} << 40, std::numeric_limits<std::size_t>::max()));
+  app.add_option("--max-out-size", options.printer.out_limits.max_bytes,
+                 "bytes the --out directory may hold of the printer's files; beyond it a job's "
+                 "files are not written (e.g. 1GiB)")
+      ->capture_default_str()
+      ->transform(CLI::AsSizeValue(false))
+      ->check(CLI::Range(std::size_t{1}, most_bytes));
+  add_bound(app, "--max-out-files", options.printer.out_limits.max_files,
+            "files the --out directory may hold of the printer's; beyond it a job's files are "
+            "not written",
+            std::size_t{1}, std::size_t{1} << 30);
   app.add_option("--max-job-size", options.listener.max_job_bytes,
                  "refuse the rest of a job larger than this (e.g. 64MiB)")
       ->capture_default_str()
@@ -145,11 +155,16 @@ int run_serve_mode(ServeArguments arguments, int dpi, int width_dots,
   for (const vp::UnprintedJob& job : unprinted) {
     std::printf("velnor-preview: job %u from %s (%zu bytes) not printed whole: %s; %s\n", job.id,
                 job.source.empty() ? "?" : job.source.c_str(), job.size, job.why.c_str(),
-                job.kept_as.empty() ? "its bytes are not kept (no --out)"
+                job.kept_as.empty() ? ("its bytes are not kept (" + job.why_not_kept + ")").c_str()
                                     : ("kept as " + job.kept_as).c_str());
   }
-  std::printf("velnor-preview: stopped on %s after %llu jobs and %llu labels\n",
-              signal_name.c_str(), last.jobs_printed, last.labels_printed);
+  const vp::OutDirectory& out = server.out();
+  const std::string not_written =
+      out.refused() == 0 ? std::string()
+                         : "; " + std::to_string(out.refused()) + " files not written to " +
+                               out.path() + ", which holds its bound of " + out.bounds_text();
+  std::printf("velnor-preview: stopped on %s after %llu jobs and %llu labels%s\n",
+              signal_name.c_str(), last.jobs_printed, last.labels_printed, not_written.c_str());
   return 0;
 }
 
