@@ -1,6 +1,7 @@
 // The graphics: a bitmap sent inline ("GW"), graphics stored as PCX files, placed, deleted
 // and listed.
 #include "preview/commands.h"
+#include "preview/limits.h"
 #include "preview/machine.h"
 #include "preview/pcx_decode.h"
 
@@ -60,8 +61,8 @@ Next bitmap(Machine& machine, std::string_view args) {
   }
   const long long dots = count * 8;
   bool keep = false;
-  if (bytes < 0 || static_cast<long long>(bytes) * 8 > Printer::kMaxSide ||
-      lines > Printer::kMaxSide) {
+  if (bytes < 0 || static_cast<long long>(bytes) * 8 > kMaxSide ||
+      lines > kMaxSide) {
     machine.report(
         format("GW: %lld bytes by %lld lines is larger than the printer takes: data skipped", bytes,
                lines));

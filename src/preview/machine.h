@@ -13,7 +13,8 @@
 #include "preview/budget.h"
 #include "preview/commands.h"
 #include "preview/line_reader.h"
-#include "preview/printer.h"
+#include "preview/limits.h"
+#include "preview/records.h"
 #include "preview/reporter.h"
 #include "preview/shapes.h"
 #include "preview/store.h"
@@ -115,13 +116,13 @@ class Machine : public LineHandler {
   LabelSetup setup_;
   Budget budget_;
   Reporter reporter_{budget_};
-  Store store_{Printer::kStoreBudget};
+  Store store_{kStoreBudget};
   std::vector<Element> elements_;
   std::size_t held_ = 0;  // bytes the image buffer takes from the store
 
   std::vector<PrintedLabel> labels_;
   std::size_t output_ = 0;
-  std::size_t output_budget_ = Printer::kOutputBudget;
+  std::size_t output_budget_ = kOutputBudget;
 
   LineReader reader_;
   unsigned job_ = 1;

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "preview/limits.h"
 #include "preview/machine.h"
 
 namespace velnor::preview {

@@ -8,7 +8,7 @@
 
 #include "preview/budget.h"
 #include "preview/line_reader.h"
-#include "preview/printer.h"
+#include "preview/records.h"
 
 namespace velnor::preview {
 
