@@ -1,6 +1,6 @@
 // The command families of the printer's command language. Each family is one table of rows
-// {letters, handler, description}, the letters written once; a handler reads its line's
-// parameters and returns what the line needs next (a block of binary data, and what takes it).
+// {letters, handler}, the letters written once; a handler reads its line's parameters and
+// returns what the line needs next (a block of binary data, and what takes it).
 #ifndef VELNOR_PREVIEW_COMMANDS_H_
 #define VELNOR_PREVIEW_COMMANDS_H_
 
@@ -25,7 +25,8 @@ using Handler = Next (*)(Machine& machine, std::string_view args);
 struct CommandRow {
   const char* letters;
   Handler handler;
-  const char* description;  // what the command does, in the words of its action
+  // A setting's action in words ("speed 4"); the other families word their actions themselves.
+  const char* words = nullptr;
 };
 
 const std::vector<CommandRow>& settings_commands();

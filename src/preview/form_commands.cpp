@@ -218,14 +218,14 @@ Next record_line(Machine& machine, std::string_view line, bool header) {
 
 const std::vector<CommandRow>& form_commands() {
   static const std::vector<CommandRow> rows = {
-      {"FS", form_store, "begin storing a form"},
-      {"FE", form_end, "end the form being stored"},
-      {"FR", form_recall, "recall a stored form"},
-      {"FK", form_delete, "delete a stored form"},
-      {"FI", form_list, "list the stored forms"},
-      {"C", counter, "define a counter"},
-      {"V", variable, "define a variable"},
-      {"?", prompt_values, "values of the form's counters and variables follow"},
+      {"FS", form_store},    // begin storing a form
+      {"FE", form_end},      // end the form being stored
+      {"FR", form_recall},   // recall a stored form
+      {"FK", form_delete},   // delete a stored form
+      {"FI", form_list},     // list the stored forms
+      {"C", counter},        // define a counter
+      {"V", variable},       // define a variable
+      {"?", prompt_values},  // values of the form's counters and variables follow
   };
   return rows;
 }

@@ -61,8 +61,7 @@ Next bitmap(Machine& machine, std::string_view args) {
   }
   const long long dots = count * 8;
   bool keep = false;
-  if (bytes < 0 || static_cast<long long>(bytes) * 8 > kMaxSide ||
-      lines > kMaxSide) {
+  if (bytes < 0 || static_cast<long long>(bytes) * 8 > kMaxSide || lines > kMaxSide) {
     machine.report(
         format("GW: %lld bytes by %lld lines is larger than the printer takes: data skipped", bytes,
                lines));
@@ -91,7 +90,7 @@ Next bitmap(Machine& machine, std::string_view args) {
                          bytes * 8,
                          image->pixels.data() + static_cast<std::size_t>(row) * bytes * 8);
             }
-            m.add(ImageShape{x, y, std::move(image)});
+            m.add(ImageShape{x, y, std::move(image), true});
           }};
 }
 
@@ -171,11 +170,11 @@ Next graphic_list(Machine& machine, std::string_view) {
 
 const std::vector<CommandRow>& graphic_commands() {
   static const std::vector<CommandRow> rows = {
-      {"GW", bitmap, "bitmap sent with the line"},
-      {"GM", graphic_store, "store a PCX graphic"},
-      {"GG", graphic_place, "place a stored graphic"},
-      {"GK", graphic_delete, "delete a stored graphic"},
-      {"GI", graphic_list, "list the stored graphics"},
+      {"GW", bitmap},          // bitmap sent with the line
+      {"GM", graphic_store},   // store a PCX graphic
+      {"GG", graphic_place},   // place a stored graphic
+      {"GK", graphic_delete},  // delete a stored graphic
+      {"GI", graphic_list},    // list the stored graphics
   };
   return rows;
 }

@@ -209,8 +209,7 @@ std::size_t kept_bytes(const Element& element) {
     }
     std::size_t operator()(const Pdf417Shape& pdf) const { return pdf.data.size(); }
     std::size_t operator()(const ImageShape& picture) const {
-      // A bitmap of its own ("GW") is the element's; a stored graphic is the store's.
-      return picture.image.use_count() == 1 ? picture.image->pixels.size() : 0;
+      return picture.own ? picture.image->pixels.size() : 0;
     }
     std::size_t operator()(const BarShape&) const { return 0; }
     std::size_t operator()(const BoxShape&) const { return 0; }
