@@ -115,10 +115,10 @@ void Machine::settle() {
   ++job_;
 }
 
-void Machine::clear_output() {
+void Machine::clear_output(bool keep_waiting) {
   labels_.clear();
   output_ = 0;
-  reporter_.clear();
+  reporter_.clear(keep_waiting);
 }
 
 DataRequest Machine::on_line(std::string_view line, const Position& where) {

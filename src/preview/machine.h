@@ -41,7 +41,8 @@ class Machine : public LineHandler {
   void feed(const unsigned char* data, std::size_t length);
   void end_job();
   void cancel_job() { budget_.cancel(); }
-  void clear_output();
+  // keep_waiting: the diagnostics that wait for their label stay.
+  void clear_output(bool keep_waiting = false);
   void set_limits(const JobLimits& limits) { budget_.set_limits(limits); }
   const JobLimits& limits() const { return budget_.limits(); }
   void set_output_budget(std::size_t bytes) { output_budget_ = bytes; }
