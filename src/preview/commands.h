@@ -5,6 +5,7 @@
 #define VELNOR_PREVIEW_COMMANDS_H_
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,31 @@ const std::vector<CommandRow>& form_commands();
 // The row whose letters begin line, every family's rows searched longer letters first; null
 // for an unknown command.
 const CommandRow* find_command(std::string_view line);
+
+// A bitmap header's numbers, "x,y,bytes,lines" after "GW".
+struct BitmapHeader {
+  int x = 0, y = 0, bytes = 0, lines = 0;
+  // The library sends bytes × lines data bytes whenever that product is positive.
+  long long data_length() const { return static_cast<long long>(bytes) * lines; }
+};
+bool read_bitmap_header(std::string_view args, BitmapHeader* header);
+
+// A stored graphic's line, "name"length after "GM": length bytes of a PCX file follow.
+struct GraphicHeader {
+  std::string name;
+  int length = 0;
+};
+bool read_graphic_header(std::string_view args, GraphicHeader* header);
+
+// The binary data a command line announces, read as its command reads it: bytes × lines after
+// a bitmap header, the length after a stored graphic's name, none after any other line.
+long long data_length(std::string_view line);
+
+// Deleting ("*" for all) and listing what is stored by name, for the forms' and the graphics'
+// families alike.
+enum class StoredKind { kForm, kGraphic };
+Next delete_stored(Machine& machine, std::string_view args, StoredKind kind);
+Next list_stored(Machine& machine, StoredKind kind);
 
 // A line of a form being stored ("FS" to "FE"): kept with its line end, with the binary data
 // that follows a bitmap header or a stored graphic line.

@@ -73,23 +73,6 @@ Next form_recall(Machine& machine, std::string_view args) {
   return {};
 }
 
-Next form_delete(Machine& machine, std::string_view args) {
-  std::string name;
-  std::string_view rest;
-  if (!quoted_name(args, &name, &rest) || !rest.empty()) {
-    machine.report("FK: expected \"name\": " + shown(args));
-    return {};
-  }
-  machine.store().erase_form(name);
-  machine.act(name == "*" ? std::string("delete all forms") : "delete form \"" + name + "\"");
-  return {};
-}
-
-Next form_list(Machine& machine, std::string_view) {
-  machine.act("forms: " + quoted_list(machine.store().form_names()));
-  return {};
-}
-
 bool is_blank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
 }
@@ -182,20 +165,7 @@ Next prompt_values(Machine& machine, std::string_view args) {
 Next record_line(Machine& machine, std::string_view line, bool header) {
   // A bitmap header came without a line end; every other line is stored with CR LF. Binary
   // data that follows a stored line is stored with it.
-  std::vector<std::string_view> fields = split_all(header ? line.substr(2) : std::string_view{});
-  long long count = 0;
-  if (header) {
-    int bytes = 0;
-    int lines = 0;
-    if (parse_int(fields[2], &bytes) && parse_int(fields[3], &lines)) {
-      count = static_cast<long long>(bytes) * lines;
-    }
-  } else if (line.substr(0, 2) == "GM") {
-    std::string name;
-    std::string_view rest;
-    int length = 0;
-    if (quoted_name(line.substr(2), &name, &rest) && parse_int(rest, &length)) count = length;
-  }
+  const long long count = data_length(line);
   Machine::Recording& recording = machine.recording();
   const std::size_t grow = line.size() + 2 + static_cast<std::size_t>(std::max(0LL, count));
   if (!recording.name.empty() &&
@@ -218,11 +188,17 @@ Next record_line(Machine& machine, std::string_view line, bool header) {
 
 const std::vector<CommandRow>& form_commands() {
   static const std::vector<CommandRow> rows = {
-      {"FS", form_store},    // begin storing a form
-      {"FE", form_end},      // end the form being stored
-      {"FR", form_recall},   // recall a stored form
-      {"FK", form_delete},   // delete a stored form
-      {"FI", form_list},     // list the stored forms
+      {"FS", form_store},   // begin storing a form
+      {"FE", form_end},     // end the form being stored
+      {"FR", form_recall},  // recall a stored form
+      {"FK",
+       [](Machine& m, std::string_view args) {
+         return delete_stored(m, args, StoredKind::kForm);
+       }},  // delete a stored form
+      {"FI",
+       [](Machine& m, std::string_view) {
+         return list_stored(m, StoredKind::kForm);
+       }},                   // list the stored forms
       {"C", counter},        // define a counter
       {"V", variable},       // define a variable
       {"?", prompt_values},  // values of the form's counters and variables follow

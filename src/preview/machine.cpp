@@ -17,31 +17,7 @@ bool is_banner(std::string_view line) {
          std::all_of(line.begin(), line.begin() + 4, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Every family's rows, longer letters first, so that "WA" is not read as "W" with "A".
-const std::vector<CommandRow>& command_table() {
-  static const std::vector<CommandRow> table = [] {
-    std::vector<CommandRow> rows;
-    for (const auto* family : {&settings_commands(), &control_commands(), &drawing_commands(),
-                               &graphic_commands(), &form_commands()}) {
-      rows.insert(rows.end(), family->begin(), family->end());
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const CommandRow& a, const CommandRow& b) {
-      return std::string_view(a.letters).size() > std::string_view(b.letters).size();
-    });
-    return rows;
-  }();
-  return table;
-}
-
 }  // namespace
-
-const CommandRow* find_command(std::string_view line) {
-  for (const CommandRow& row : command_table()) {
-    const std::string_view letters = row.letters;
-    if (line.substr(0, letters.size()) == letters) return &row;
-  }
-  return nullptr;
-}
 
 int shifted(int value, int by) {
   const long long sum = static_cast<long long>(value) + by;
