@@ -60,8 +60,9 @@ long long data_length(std::string_view line) {
   return 0;
 }
 
-Next delete_stored(Machine& machine, std::string_view args, StoredKind kind) {
-  const bool form = kind == StoredKind::kForm;
+template <StoredKind kind>
+Next delete_stored(Machine& machine, std::string_view args) {
+  constexpr bool form = kind == StoredKind::kForm;
   std::string name;
   std::string_view rest;
   if (!quoted_name(args, &name, &rest) || !rest.empty()) {
@@ -78,11 +79,17 @@ Next delete_stored(Machine& machine, std::string_view args, StoredKind kind) {
   return {};
 }
 
-Next list_stored(Machine& machine, StoredKind kind) {
-  const bool form = kind == StoredKind::kForm;
+template <StoredKind kind>
+Next list_stored(Machine& machine, std::string_view) {
+  constexpr bool form = kind == StoredKind::kForm;
   machine.act(std::string(form ? "forms: " : "graphics: ") +
               quoted_list(form ? machine.store().form_names() : machine.store().graphic_names()));
   return {};
 }
+
+template Next delete_stored<StoredKind::kForm>(Machine&, std::string_view);
+template Next delete_stored<StoredKind::kGraphic>(Machine&, std::string_view);
+template Next list_stored<StoredKind::kForm>(Machine&, std::string_view);
+template Next list_stored<StoredKind::kGraphic>(Machine&, std::string_view);
 
 }  // namespace velnor::preview

@@ -62,8 +62,10 @@ long long data_length(std::string_view line);
 // Deleting ("*" for all) and listing what is stored by name, for the forms' and the graphics'
 // families alike.
 enum class StoredKind { kForm, kGraphic };
-Next delete_stored(Machine& machine, std::string_view args, StoredKind kind);
-Next list_stored(Machine& machine, StoredKind kind);
+template <StoredKind kind>
+Next delete_stored(Machine& machine, std::string_view args);
+template <StoredKind kind>
+Next list_stored(Machine& machine, std::string_view args);
 
 // A line of a form being stored ("FS" to "FE"): kept with its line end, with the binary data
 // that follows a bitmap header or a stored graphic line.

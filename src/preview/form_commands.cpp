@@ -188,19 +188,13 @@ Next record_line(Machine& machine, std::string_view line, bool header) {
 
 const std::vector<CommandRow>& form_commands() {
   static const std::vector<CommandRow> rows = {
-      {"FS", form_store},   // begin storing a form
-      {"FE", form_end},     // end the form being stored
-      {"FR", form_recall},  // recall a stored form
-      {"FK",
-       [](Machine& m, std::string_view args) {
-         return delete_stored(m, args, StoredKind::kForm);
-       }},  // delete a stored form
-      {"FI",
-       [](Machine& m, std::string_view) {
-         return list_stored(m, StoredKind::kForm);
-       }},                   // list the stored forms
-      {"C", counter},        // define a counter
-      {"V", variable},       // define a variable
+      {"FS", form_store},                        // begin storing a form
+      {"FE", form_end},                          // end the form being stored
+      {"FR", form_recall},                       // recall a stored form
+      {"FK", delete_stored<StoredKind::kForm>},  // delete a stored form
+      {"FI", list_stored<StoredKind::kForm>},    // list the stored forms
+      {"C", counter},                            // define a counter
+      {"V", variable},                           // define a variable
       {"?", prompt_values},  // values of the form's counters and variables follow
   };
   return rows;

@@ -150,17 +150,11 @@ Next graphic_place(Machine& machine, std::string_view args) {
 
 const std::vector<CommandRow>& graphic_commands() {
   static const std::vector<CommandRow> rows = {
-      {"GW", bitmap},         // bitmap sent with the line
-      {"GM", graphic_store},  // store a PCX graphic
-      {"GG", graphic_place},  // place a stored graphic
-      {"GK",
-       [](Machine& m, std::string_view args) {
-         return delete_stored(m, args, StoredKind::kGraphic);
-       }},  // delete a stored graphic
-      {"GI",
-       [](Machine& m, std::string_view) {
-         return list_stored(m, StoredKind::kGraphic);
-       }},  // list the stored graphics
+      {"GW", bitmap},                               // bitmap sent with the line
+      {"GM", graphic_store},                        // store a PCX graphic
+      {"GG", graphic_place},                        // place a stored graphic
+      {"GK", delete_stored<StoredKind::kGraphic>},  // delete a stored graphic
+      {"GI", list_stored<StoredKind::kGraphic>},    // list the stored graphics
   };
   return rows;
 }
