@@ -67,10 +67,6 @@ Next delete_stored(Machine& machine, std::string_view args);
 template <StoredKind kind>
 Next list_stored(Machine& machine, std::string_view args);
 
-// A line of a form being stored ("FS" to "FE"): kept with its line end, with the binary data
-// that follows a bitmap header or a stored graphic line.
-Next record_line(Machine& machine, std::string_view line, bool header);
-
 }  // namespace velnor::preview
 
 #endif  // VELNOR_PREVIEW_COMMANDS_H_

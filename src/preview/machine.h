@@ -12,8 +12,9 @@
 
 #include "preview/budget.h"
 #include "preview/commands.h"
-#include "preview/line_reader.h"
+#include "preview/forms.h"
 #include "preview/limits.h"
+#include "preview/line_reader.h"
 #include "preview/records.h"
 #include "preview/reporter.h"
 #include "preview/shapes.h"
@@ -81,29 +82,11 @@ class Machine : public LineHandler {
   void recall(const std::string& name, const std::string& body);
   int form_depth() const { return form_depth_; }
 
-  // Storing a form: FS begins, FE ends.
-  struct Recording {
-    bool active = false;
-    std::string name;  // "" once refused for its size
-    Place place;
-    std::string body;
-  };
-  Recording& recording() { return recording_; }
-
-  // The "?" data lines: after a form's "C" and "V" lines, one value each in their order.
-  struct Prompts {
-    bool may_follow = false;  // after "C" or "V": a next line in quotes is its prompt
-    std::vector<int> order;   // counters as 100 + number
-    std::size_t expected = 0;
-    std::size_t read = 0;
-    bool any_form = false;  // a form was recalled since the fields were last forgotten
-  };
-  Prompts& prompts() { return prompts_; }
+  // The form being stored, and the fields whose values "?" lines give.
+  Forms& forms() { return forms_; }
 
  private:
   void run(std::string_view line, Next* next);
-  // A data line after "?".
-  void take_value(std::string_view line);
   // The job stops here: reported once (when there is memory for it), the rest read past.
   // Allocates nothing before the job is marked stopped, so that it holds after a failure.
   void stop(const char* reason);
@@ -133,8 +116,7 @@ class Machine : public LineHandler {
   const CommandRow* row_ = nullptr;
   int form_depth_ = 0;
   Next next_;  // what the last line asked for
-  Recording recording_;
-  Prompts prompts_;
+  Forms forms_;
 };
 
 }  // namespace velnor::preview
