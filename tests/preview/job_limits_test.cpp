@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,10 +27,15 @@ std::string shown_default(double value) {
 TEST(JobLimitsTest, ReadmeTableHoldsEveryBoundAsTheListHasIt) {
   std::ifstream file(VELNOR_README);
   ASSERT_TRUE(file) << VELNOR_README;
+  // The rows of the renderer's bounds table, in its section: "| meaning | default | `--max-...` |".
   std::set<std::string> rows;
-  const std::regex bound_row(R"(^\| [^`|][^|]* \| [^|]+ \| `--max-[a-z-]+` \|$)");
+  bool in_section = false;
   for (std::string line; std::getline(file, line);) {
-    if (std::regex_match(line, bound_row)) rows.insert(line);
+    if (line.rfind("## ", 0) == 0) in_section = line.find("velnor-preview") != std::string::npos;
+    if (in_section && line.rfind("| ", 0) == 0 && line.find(" | `--max-") != std::string::npos &&
+        line.size() > 3 && line.compare(line.size() - 3, 3, "` |") == 0) {
+      rows.insert(line);
+    }
   }
   std::set<std::string> listed;
 #define ROW(type, field, counter, value, option, key, noun, meaning)                            \
