@@ -51,7 +51,7 @@ void Reporter::place_waiting(int label) {
 }
 
 void Reporter::drawn(const DrawnElement& element) {
-  if (drawn_.size() < Printer::kMaxDrawnElements) {
+  if (drawn_.size() < kMaxDrawnElements) {
     drawn_.push_back(element);
   } else {
     ++drawn_not_kept_;
@@ -66,10 +66,11 @@ void Reporter::turn_drawn_half(std::size_t from, int width, int height) {
   }
 }
 
-void Reporter::clear() {
+void Reporter::clear(bool keep_waiting) {
+  diagnostics_.erase(diagnostics_.begin(),
+                     keep_waiting ? diagnostics_.begin() + waiting_from_ : diagnostics_.end());
   drawn_.clear();
   drawn_not_kept_ = 0;
-  diagnostics_.clear();
   waiting_from_ = 0;
   actions_.clear();
   log_.clear();

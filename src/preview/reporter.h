@@ -8,7 +8,7 @@
 
 #include "preview/budget.h"
 #include "preview/line_reader.h"
-#include "preview/printer.h"
+#include "preview/records.h"
 
 namespace velnor::preview {
 
@@ -45,7 +45,10 @@ class Reporter {
   // The boxes from index from on, for a label turned half a turn of width by height dots.
   void turn_drawn_half(std::size_t from, int width, int height);
 
-  void clear();
+  // Those before the waiting ones name their label already.
+  std::size_t settled_diagnostics() const { return waiting_from_; }
+  // keep_waiting: the diagnostics still waiting for their label stay.
+  void clear(bool keep_waiting = false);
   const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
   const std::vector<Action>& actions() const { return actions_; }
   const std::vector<std::string>& command_log() const { return log_; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "preview/limits.h"
 #include "preview/resident_fonts.h"
 
 namespace velnor::preview {
@@ -43,8 +44,8 @@ Bitmap text_image(std::string_view text, int font, int dpi) {
 // or taller than a label can be.
 void draw_outline(DrawContext& context, int x, int y, int rotation, long long w, long long h) {
   constexpr int t = 2;
-  w = std::min<long long>(w, Printer::kMaxHeight);
-  h = std::min<long long>(h, Printer::kMaxHeight);
+  w = std::min<long long>(w, kMaxHeight);
+  h = std::min<long long>(h, kMaxHeight);
   for (const Rect& side :
        {Rect{0, 0, w, t}, Rect{0, h - t, w, t}, Rect{0, 0, t, h}, Rect{w - t, 0, t, h}}) {
     context.fill(turned_rect(x, y, rotation, side.x, side.y, side.width, side.height), Ink::kBlack);
@@ -103,7 +104,7 @@ Drawn draw_shape(const BarcodeShape& code, const Place& place, DrawContext& cont
   context.diagnose(place, "barcode " + shown(code.type) + " \"" + shown(data) + "\": " +
                               (result.error.empty() ? std::string("no image") : result.error));
   draw_outline(context, code.x, code.y, code.rotation,
-               std::clamp<long long>(code.narrow, 1, Printer::kMaxSide) * 11 *
+               std::clamp<long long>(code.narrow, 1, kMaxSide) * 11 *
                    (static_cast<long long>(std::min<std::size_t>(data.size(), 1 << 20)) + 3),
                std::max(code.height, 8));
   return {"barcode", false, {}};
@@ -208,8 +209,7 @@ std::size_t kept_bytes(const Element& element) {
     }
     std::size_t operator()(const Pdf417Shape& pdf) const { return pdf.data.size(); }
     std::size_t operator()(const ImageShape& picture) const {
-      // A bitmap of its own ("GW") is the element's; a stored graphic is the store's.
-      return picture.image.use_count() == 1 ? picture.image->pixels.size() : 0;
+      return picture.own ? picture.image->pixels.size() : 0;
     }
     std::size_t operator()(const BarShape&) const { return 0; }
     std::size_t operator()(const BoxShape&) const { return 0; }

@@ -49,6 +49,9 @@ struct BoxShape {
 struct ImageShape {
   int x, y;
   std::shared_ptr<const Bitmap> image;
+  // A bitmap sent with its line ("GW") is the element's own, its dots counted against the image
+  // buffer; a stored graphic placed ("GG") belongs to the store, which counts it.
+  bool own = false;
 };
 using Shape = std::variant<TextShape, BarcodeShape, Pdf417Shape, BarShape, DiagonalShape, BoxShape,
                            ImageShape>;
@@ -62,8 +65,8 @@ struct Element {
 // to the store, not to the element that places it).
 std::size_t kept_bytes(const Element& element);
 
-// What drawing an element costs, about: one, and the letters of its data with 40 for each
-// counter or variable it shows.
+// What drawing an element costs, about: one, and the letters of its data with 40 more for each
+// part of a field (a quoted piece, a counter or a variable).
 std::size_t drawing_work(const Element& element);
 
 class DrawContext {

@@ -158,7 +158,8 @@ std::unique_ptr<preview::Printer> Studio::printer_for(const httplib::Request& re
                                                       httplib::Response& response,
                                                       DrawRequest* draw) {
   const auto dpi = number_param(request, "dpi", options_.dpi, 203, 300);
-  const auto width = number_param(request, "width", options_.width, 0, preview::Printer::kMaxSide);
+  // A label is at most 32767 dots wide.
+  const auto width = number_param(request, "width", options_.width, 0, 32767);
   const std::string state =
       request.has_param("state") ? request.get_param_value("state") : std::string("fresh");
   if (!dpi || (*dpi != 203 && *dpi != 300)) {

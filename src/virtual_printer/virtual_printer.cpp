@@ -145,9 +145,9 @@ void VirtualPrinter::print(Job& job) {
     }
     const preview::Printer& made = *printer_;
     if (made.labels().size() >= kLabelsBeforeEnd ||
-        made.diagnostics().size() >= kEntriesBeforeEnd ||
+        made.settled_diagnostics() >= kEntriesBeforeEnd ||
         made.actions().size() >= kEntriesBeforeEnd) {
-      drain(job, &labels_done);
+      drain(job, &labels_done, false);
     }
   }
   std::lock_guard<std::timed_mutex> hold(printer_mutex_);
@@ -157,7 +157,7 @@ void VirtualPrinter::print(Job& job) {
     store_.add_diagnostic(
         job.id, {job.bytes.size(), 0, 0, std::string("the printer failed: ") + error.what()});
   }
-  drain(job, &labels_done);
+  drain(job, &labels_done, true);
   add_notes(store_, job);
   std::string why_not;
   std::string kept_as = keep_job_file(job, &why_not);
@@ -169,9 +169,12 @@ void VirtualPrinter::print(Job& job) {
   store_.end_job(job.id, std::make_shared<const std::string>(std::move(job.bytes)));
 }
 
-void VirtualPrinter::drain(const Job& job, unsigned* labels_done) {
+void VirtualPrinter::drain(const Job& job, unsigned* labels_done, bool job_ended) {
   const preview::Printer& made = *printer_;
-  for (const preview::Diagnostic& diagnostic : made.diagnostics()) {
+  const std::size_t diagnostics =
+      job_ended ? made.diagnostics().size() : made.settled_diagnostics();
+  for (std::size_t i = 0; i < diagnostics; ++i) {
+    const preview::Diagnostic& diagnostic = made.diagnostics()[i];
     store_.add_diagnostic(
         job.id, {diagnostic.offset, diagnostic.line, label_number(diagnostic.label, *labels_done),
                  diagnostic.message});
@@ -199,7 +202,11 @@ void VirtualPrinter::drain(const Job& job, unsigned* labels_done) {
         {job.id, number, label.width, label.height, label.copies, picture, preview_png(label)});
   }
   *labels_done += static_cast<unsigned>(labels.size());
-  printer_->clear_output();
+  if (job_ended) {
+    printer_->clear_output();
+  } else {
+    printer_->clear_settled_output();
+  }
 }
 
 void VirtualPrinter::publish_state() {
