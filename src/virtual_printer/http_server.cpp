@@ -360,11 +360,15 @@ void HttpServer::routes() {
 
   for (std::size_t i = 0; i < kWebAssetCount; ++i) {
     const WebAsset& asset = kWebAssets[i];
-    server.Get(asset.path, [&asset](const httplib::Request&, httplib::Response& response) {
+    // The studio shows the pictures its API answers inline (data:) and offers downloads
+    // (blob:); nothing else is loaded from anywhere but the page itself.
+    const bool studio = std::string(asset.path) == "/studio";
+    server.Get(asset.path, [&asset, studio](const httplib::Request&, httplib::Response& response) {
       response.set_header("Cache-Control", "no-cache");
       response.set_header("Content-Security-Policy",
-                          "default-src 'self'; img-src 'self'; object-src 'none'; "
-                          "base-uri 'none'; frame-ancestors 'none'");
+                          std::string("default-src 'self'; img-src 'self'") +
+                              (studio ? " data: blob:" : "") +
+                              "; object-src 'none'; base-uri 'none'; frame-ancestors 'none'");
       response.set_content(reinterpret_cast<const char*>(asset.data), asset.size,
                            asset.content_type);
     });
