@@ -142,7 +142,7 @@ void BM_SampleLabelWithStoredGraphics(benchmark::State& state) {
     state.SkipWithError("the printer did not store the graphics");
     return;
   }
-  if (rig.store().snapshot(false).printer.graphics.size() !=
+  if (rig.store().snapshot(false).printer->graphics.size() !=
       static_cast<std::size_t>(state.range(0))) {
     state.SkipWithError("the graphics were not stored");
     return;

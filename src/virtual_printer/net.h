@@ -1,6 +1,7 @@
 // The virtual printer's one seam to the system's network, files and process signals: sockets,
-// polling, the machine's own names, new files and the stop request. Everything else of the virtual printer is
-// written against this, so another system needs only another implementation of this file.
+// polling, the machine's own names, new files and the stop request. Everything else of the
+// virtual printer is written against this, so another system needs only another implementation
+// of this file.
 #ifndef VELNOR_VIRTUAL_PRINTER_NET_H_
 #define VELNOR_VIRTUAL_PRINTER_NET_H_
 

@@ -92,8 +92,8 @@ unsigned long long OutDirectory::refused() const {
 }
 
 std::string OutDirectory::bounds_text() const {
-  return std::to_string(limits_.max_files) + " files or " + std::to_string(limits_.max_bytes) +
-         " bytes";
+  return bound_text(Bound::max_out_files, limits_.max_files) + " or " +
+         std::to_string(limits_.max_bytes) + " " + row_of(Bound::max_out_bytes).noun;
 }
 
 }  // namespace velnor::virtual_printer

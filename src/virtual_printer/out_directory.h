@@ -8,11 +8,13 @@
 #include <mutex>
 #include <string>
 
+#include "bounds.h"
+
 namespace velnor::virtual_printer {
 
+// The rows of bounds.h: max_files and max_bytes of the printer's files the directory holds.
 struct OutLimits {
-  std::size_t max_bytes = std::size_t{1} << 30;
-  std::size_t max_files = 10000;
+  VELNOR_VP_OUT_BOUNDS(VELNOR_VP_BOUND_FIELD, )
 };
 
 class OutDirectory {

@@ -46,7 +46,7 @@ std::optional<long> number_param(const httplib::Request& request, const char* na
 // A slot among the drawings running at once, given back when it goes.
 class DrawingSlot {
  public:
-  DrawingSlot(std::atomic<int>& running, int most) : running_(running) {
+  DrawingSlot(std::atomic<std::size_t>& running, std::size_t most) : running_(running) {
     taken_ = running_.fetch_add(1) < most;
     if (!taken_) running_.fetch_sub(1);
   }
@@ -58,7 +58,7 @@ class DrawingSlot {
   bool taken() const { return taken_; }
 
  private:
-  std::atomic<int>& running_;
+  std::atomic<std::size_t>& running_;
   bool taken_ = false;
 };
 

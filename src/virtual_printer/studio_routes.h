@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bounds.h"
 #include "preview/printer.h"
 
 namespace httplib {
@@ -28,12 +29,9 @@ struct StudioOptions {
   int dpi = 203;  // the virtual printer's, the default of a request
   int width = 0;  // likewise, 0: the resolution's default
   preview::JobLimits limits;
-  // A request's body: a job, or a form with its rows.
-  std::size_t max_body = 4u << 20;
-  // Drawings running at once; a request beyond is answered 503.
-  int max_drawing = 2;
-  // Rows drawn by one request at most.
-  std::size_t max_rows_drawn = 50;
+  // A request's body (a job, or a form with its rows), drawings running at once, rows drawn
+  // by one request: the rows of bounds.h.
+  VELNOR_VP_STUDIO_BOUNDS(VELNOR_VP_BOUND_FIELD, )
   // Printers beside this one that the page may print to, as the command line names them.
   std::vector<std::string> printers;
 };
@@ -63,7 +61,7 @@ class Studio {
 
   PrinterService& service_;
   const StudioOptions options_;
-  std::atomic<int> drawing_{0};
+  std::atomic<std::size_t> drawing_{0};
   // The driver library serves one thread at a time.
   std::mutex sending_;
 };

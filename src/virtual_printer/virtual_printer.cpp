@@ -127,12 +127,15 @@ void VirtualPrinter::print(Job& job) {
     store_.end_job(job.id, nullptr);
     return;
   }
+  const auto cut_short = [this, &job](std::size_t fed) {
+    cut_short_ = {job.id, job.source, job.bytes.size(), "the printer stopped while printing it",
+                  "",     ""};
+    job.notes.push_back({fed, "the printer stopped while printing the job"});
+  };
   unsigned labels_done = 0;
   for (std::size_t fed = 0, size = 0; fed < job.bytes.size(); fed += size) {
     if (cancelled_) {
-      cut_short_ = {job.id, job.source, job.bytes.size(), "the printer stopped while printing it",
-                    "",     ""};
-      job.notes.push_back({fed, "the printer stopped while printing the job"});
+      cut_short(fed);
       break;
     }
     size = piece_size(job.bytes, fed);
@@ -151,6 +154,10 @@ void VirtualPrinter::print(Job& job) {
     }
   }
   std::lock_guard<std::timed_mutex> hold(printer_mutex_);
+  // A stop inside the job's last command leaves no piece to look before: the printer tells.
+  if (cancelled_ && cut_short_.id != job.id && printer_->job_cancelled()) {
+    cut_short(job.bytes.size());
+  }
   try {
     printer_->end_job();
   } catch (const std::exception& error) {

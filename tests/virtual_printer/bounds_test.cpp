@@ -707,5 +707,99 @@ TEST_F(BoundsTest, OutDirectoryFilesAreNewAndNeverFollowALink) {
   EXPECT_EQ(events[0]["message"], "cannot write " + out + "/3.prn: File exists");
 }
 
+// A job storing forms of long names, each kept with an action that names it.
+std::string long_form_names_job(int job, int forms, std::size_t name_size) {
+  std::string bytes = "N\r\n";
+  for (int i = 0; i < forms; ++i) {
+    std::string name = std::to_string(job) + "-" + std::to_string(i) + "-";
+    name.resize(name_size, 'n');
+    bytes += "FS\"" + name + "\"\r\nFE\r\n";
+  }
+  return bytes;
+}
+
+// Answers of /api/state and /api/jobs stay within their bound however long what they list: a
+// page of jobs ends early with its next page named, a job alone beyond it shows what fits and
+// counts the rest, the state lists fewer names and counts them all; and many asked at once
+// take memory as their bound does, not as what is kept.
+TEST_F(BoundsTest, StateAndJobsAnswersStayWithinTheirBound) {
+  constexpr std::size_t kBound = 64 * 1024;
+  PrinterProcess printer({"--max-answer-size", "64KiB", "--max-kept", "1GiB"});
+  ASSERT_TRUE(printer.running());
+  constexpr int kJobs = 3;
+  constexpr int kForms = 300;
+  for (int job = 1; job <= kJobs; ++job) {
+    ASSERT_TRUE(send_job(printer.tcp_port(), long_form_names_job(job, kForms, 2000)));
+  }
+  ASSERT_TRUE(printer.wait_for_jobs(kJobs, milliseconds(30000)));
+
+  httplib::Client client("127.0.0.1", printer.http_port());
+  const auto state = client.Get("/api/state");
+  ASSERT_TRUE(state);
+  EXPECT_LE(state->body.size(), kBound);
+  const json parsed = json::parse(state->body);
+  EXPECT_EQ(parsed["printer"]["forms_count"], kJobs * kForms);
+  EXPECT_GT(parsed["printer"]["forms"].size(), 0u);
+  EXPECT_LT(parsed["printer"]["forms"].size(), 40u);
+
+  std::vector<unsigned> ids;
+  std::size_t actions = 0;
+  std::string path = "/api/jobs?limit=500";
+  for (int page = 0; page < 10 && !path.empty(); ++page) {
+    const auto answer = client.Get(path);
+    ASSERT_TRUE(answer);
+    EXPECT_LE(answer->body.size(), kBound);
+    for (const json& job : json::parse(answer->body)) {
+      ids.push_back(job["id"]);
+      EXPECT_GT(job["actions_not_shown"], 0);
+      actions += job["actions"].size() + job["actions_not_shown"].get<std::size_t>();
+    }
+    const std::string link = answer->get_header_value("Link");
+    path = link.empty() ? "" : link.substr(1, link.find('>') - 1);
+  }
+  EXPECT_EQ(ids, (std::vector<unsigned>{3, 2, 1}));
+  EXPECT_EQ(actions, static_cast<std::size_t>(kJobs * kForms));
+
+  // Sixteen clients asking for both at once, four times each.
+  const std::size_t resident_before = resident_bytes(printer.pid());
+  std::atomic<int> done{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 16; ++i) {
+    clients.emplace_back([&printer, &done, i] {
+      httplib::Client own("127.0.0.1", printer.http_port());
+      for (int round = 0; round < 4; ++round) own.Get(i % 2 ? "/api/state" : "/api/jobs?limit=500");
+      ++done;
+    });
+  }
+  std::size_t most_resident = 0;
+  while (done < 16) {
+    most_resident = std::max(most_resident, resident_bytes(printer.pid()));
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  for (std::thread& thread : clients) thread.join();
+  if (kResidentShowsFreed) {
+    EXPECT_LT(most_resident, resident_before + (std::size_t{16} << 20))
+        << (most_resident - resident_before) / 1024 << " KiB more at most";
+  }
+}
+
+// A stop that lands inside a job's last command cuts the job short as one anywhere else does:
+// reported, and its bytes kept. The first labels show once the command before it is done.
+TEST_F(BoundsTest, StopInsideTheLastCommandCutsTheJobShort) {
+  const std::string out = dir_.file("out");
+  PrinterProcess printer({"--out", out});
+  ASSERT_TRUE(printer.running());
+  const std::string job = "N\r\nq800\r\nQ800,0\r\nLS0,0,800,799,799\r\nW16\r\nW3000\r\n";
+  ASSERT_TRUE(make_busy(printer, job));
+  EXPECT_EQ(printer.stop(SIGTERM), 0);
+  EXPECT_NE(printer.output().find("(" + std::to_string(job.size()) +
+                                  " bytes) not printed whole: the printer stopped while printing "
+                                  "it; kept as " +
+                                  out + "/1.prn\n"),
+            std::string::npos)
+      << printer.output();
+  EXPECT_EQ(read_file(out + "/1.prn"), job);
+}
+
 }  // namespace
 }  // namespace velnor::testing
