@@ -71,6 +71,9 @@ TEST_F(MergeCliTest, BatchReachesThePrinterAsWrittenWithAPicturePerRow) {
   const std::string batch = merge::batch_job(*form, *table, *mapping);
   EXPECT_EQ(escaped(printer.documents().at(0)), escaped(batch));
   EXPECT_EQ(escaped(read_file("batch.prn")), escaped(batch));
+  // The golden batch, which the Windows program must make too.
+  EXPECT_EQ(escaped(batch),
+            escaped(read_file(std::string(VELNOR_MERGE_DATA) + "/shipping_batch.prn")));
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator("pictures")) {
     names.push_back(entry.path().filename());
