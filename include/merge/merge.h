@@ -106,9 +106,11 @@ class RowPreview {
   std::vector<preview::Diagnostic> form_diagnostics_;
 };
 
-// Sends a job through the driver library to any printer name it takes, as one document;
-// false with the library's code in the message.
-bool send_job(const std::string& printer, const std::string& job, std::string* error);
+// Prints the batch through the driver library to any printer name it takes, as one document
+// of the same bytes as batch_job: the form stored once, then per row the form recalled
+// (VLN_ExecForm) with that row's data lines; false with the library's code in the message.
+bool print_batch(const std::string& printer, const Form& form, const Table& table,
+                 const Mapping& mapping, std::string* error);
 
 }  // namespace velnor::merge
 

@@ -101,6 +101,12 @@ class FormReader : public preview::LineHandler {
       *error = problem_;
       return std::nullopt;
     }
+    // As the library's form commands take a name, so that each row can recall it.
+    if (form_.name.empty() || form_.name.size() > 16 ||
+        form_.name.find_first_of("\"\r\n") != std::string::npos) {
+      *error = "the form's name \"" + form_.name + "\" is not 1 to 16 bytes without quotes";
+      return std::nullopt;
+    }
     if (form_.fields.empty()) {
       *error = "the form \"" + form_.name + "\" has no counters or variables to fill";
       return std::nullopt;

@@ -290,7 +290,9 @@ void Studio::print(const httplib::Request& request, httplib::Response& response)
   } else {
     const std::string& name = options_.printers[static_cast<std::size_t>(*index - 1)];
     std::lock_guard<std::mutex> one_at_a_time(sending_);
-    if (!merge::send_job(name, job, &error)) return refuse(response, 502, name + ": " + error);
+    if (!merge::print_batch(name, batch->form, batch->table, batch->mapping, &error)) {
+      return refuse(response, 502, name + ": " + error);
+    }
     answer["printer"] = name;
   }
   send(response, 200, answer);

@@ -80,6 +80,8 @@ TEST(MergeTest, JobsWithoutAFormToFillAreRefused) {
       {"FS\"A\"\r\nT10,10,0,3,1,1,N,\"x\"\r\nFE\r\n",
        "the form \"A\" has no counters or variables to fill"},
       {"FS\"A\"\r\nV00,0,N\r\nFE\r\n", "a field of the form does not read: V00,0,N"},
+      {"FS\"SEVENTEEN-BYTES-X\"\r\nV00,5,N\r\nFE\r\n",
+       "the form's name \"SEVENTEEN-BYTES-X\" is not 1 to 16 bytes without quotes"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -10,6 +10,8 @@
 #include "direct_render.h"
 #include "golden_jobs.h"
 #include "printer_process.h"
+#include "support/files.h"
+#include "support/posix/loopback_printer.h"
 
 namespace velnor::testing {
 namespace {
@@ -153,6 +155,92 @@ TEST(StudioApiTest, BadRequestsAndOtherSitesAreRefused) {
     EXPECT_EQ(post(printer, c.path, c.body, c.headers).status, c.status) << c.name;
   }
   EXPECT_TRUE(printer.get_json("/api/jobs").empty());
+}
+
+std::string base64(const std::string& bytes) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned group = 0;
+  int bits = 0;
+  for (const char c : bytes) {
+    group = group << 8 | static_cast<unsigned char>(c);
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      out.push_back(kDigits[(group >> bits) & 63]);
+    }
+  }
+  if (bits > 0) out.push_back(kDigits[(group << (6 - bits)) & 63]);
+  while (out.size() % 4 != 0) out.push_back('=');
+  return out;
+}
+
+const std::string kMergeData = VELNOR_MERGE_DATA;
+
+std::string rows_body(const std::string& rows) {
+  return json{{"form", base64(read_file(kMergeData + "/shipping_form.prn"))}, {"rows", rows}}
+      .dump();
+}
+
+TEST(StudioApiTest, RowsAreDrawnAPageAtATimeWithTheMappingAndTheirProblems) {
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  const std::string rows = read_file(kMergeData + "/shipping_rows.csv");
+  const Answer page =
+      post(printer, "/api/studio/rows?from=18&count=5&name=Parcel", rows_body(rows));
+  ASSERT_EQ(page.status, 200) << page.body.dump();
+  EXPECT_EQ(page.body["rows_total"], 20);
+  EXPECT_EQ(page.body["mapping"][0].dump(),
+            R"({"column":"Name","counter":false,"field":"V00","length":30,"prompt":"Name"})");
+  ASSERT_EQ(page.body["rows"].size(), 2u);
+  EXPECT_EQ(page.body["rows"][1]["row"], 20);
+  EXPECT_EQ(page.body["rows"][1]["name"], "SHP0000042019");
+  EXPECT_TRUE(page.body["problems"].empty());
+
+  const Answer bad =
+      post(printer, "/api/studio/rows?count=1",
+           rows_body(rows + "Q. Longer Than Thirty Bytes Of Name,1 Road,T,SHP1,21\r\n"));
+  ASSERT_EQ(bad.status, 200);
+  EXPECT_EQ(bad.body["problems"].dump(),
+            R"([{"column":"Name","message":"row 21, column \"Name\": the value has 35 bytes, )"
+            R"(more than the 30 bytes of V00","row":21}])");
+  EXPECT_EQ(post(printer, "/api/studio/rows?count=51", rows_body(rows)).status, 400);
+  EXPECT_EQ(post(printer, "/api/studio/rows", "{}").status, 400);
+}
+
+TEST(StudioApiTest, BatchPrintsOnlyToThisPrinterOrOnesTheCommandLineNames) {
+  LoopbackPrinter named;
+  PrinterProcess printer({"--studio-printer", named.uri()});
+  ASSERT_TRUE(printer.running());
+  const std::string rows = read_file(kMergeData + "/shipping_rows.csv");
+  const std::string batch = read_file(kMergeData + "/shipping_batch.prn");
+
+  // A row that cannot be printed: refused whole, nothing anywhere.
+  const Answer refused = post(printer, "/api/studio/print?printer=1",
+                              rows_body(rows + "A,B,C,SHP12345678901234567,1\r\n"));
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_EQ(refused.body["problems"][0]["message"],
+            "row 21, column \"Parcel\": the value has 20 bytes, more than the 16 bytes of V03");
+  // No printer but those named: by number, never by address.
+  EXPECT_EQ(post(printer, "/api/studio/print?printer=2", rows_body(rows)).status, 400);
+  EXPECT_EQ(post(printer, "/api/studio/print?printer=socket://127.0.0.1:9", rows_body(rows)).status,
+            400);
+  EXPECT_FALSE(named.wait_for(1, std::chrono::milliseconds(200)));
+
+  const Answer sent = post(printer, "/api/studio/print?printer=1", rows_body(rows));
+  ASSERT_EQ(sent.status, 200) << sent.body.dump();
+  ASSERT_TRUE(named.wait_for(1, std::chrono::seconds(10)));
+  EXPECT_EQ(escaped(named.documents().at(0)), escaped(batch));
+
+  const Answer here = post(printer, "/api/studio/print", rows_body(rows));
+  ASSERT_EQ(here.status, 200) << here.body.dump();
+  EXPECT_EQ(here.body["printer"], "this printer");
+  ASSERT_TRUE(printer.wait_for_jobs(1));
+  const json jobs = printer.get_json("/api/jobs");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0]["source"], "studio");
+  EXPECT_EQ(jobs[0]["labels"].size(), 20u);
+  EXPECT_EQ(escaped(printer.get(jobs[0]["raw"])), escaped(batch));
 }
 
 }  // namespace

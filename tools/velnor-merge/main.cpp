@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     std::cout << "wrote " << job.size() << " bytes to " << options.out << "\n";
   }
   if (!options.printer.empty()) {
-    if (!merge::send_job(options.printer, job, &error)) {
+    if (!merge::print_batch(options.printer, *form, *table, *mapping, &error)) {
       std::cerr << "velnor-merge: " << options.printer << ": " << error << "\n";
       return 1;
     }
