@@ -92,6 +92,8 @@ class RowPreview {
   // dpi 203 or 300, width 0 for the resolution's default; throws std::invalid_argument else.
   RowPreview(const Form& form, int dpi, int width,
              const preview::JobLimits& limits = preview::JobLimits());
+  // On a printer of the caller's (its bounds, perhaps a copy of another's stored state).
+  RowPreview(const Form& form, std::unique_ptr<preview::Printer> printer);
   struct Row {
     std::vector<preview::PrintedLabel> labels;  // one, unless the form prints otherwise
     std::vector<preview::Diagnostic> diagnostics;

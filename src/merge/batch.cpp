@@ -118,8 +118,14 @@ std::string batch_job(const Form& form, const Table& table, const Mapping& mappi
 }
 
 RowPreview::RowPreview(const Form& form, int dpi, int width, const preview::JobLimits& limits)
-    : form_(form), printer_(std::make_unique<preview::Printer>(dpi, width)) {
-  printer_->set_job_limits(limits);
+    : RowPreview(form, [&] {
+        auto printer = std::make_unique<preview::Printer>(dpi, width);
+        printer->set_job_limits(limits);
+        return printer;
+      }()) {}
+
+RowPreview::RowPreview(const Form& form, std::unique_ptr<preview::Printer> printer)
+    : form_(form), printer_(std::move(printer)) {
   printer_->feed(form.download.data(), form.download.size());
   printer_->end_job();
   form_diagnostics_ = printer_->diagnostics();

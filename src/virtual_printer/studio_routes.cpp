@@ -207,7 +207,9 @@ void Studio::rows(const httplib::Request& request, httplib::Response& response) 
   DrawingSlot slot(drawing_, options_.max_drawing);
   if (!slot.taken()) return refuse(response, 503, "the studio is drawing other jobs: try again");
   DrawRequest draw;
-  if (!printer_for(request, response, &draw)) return;
+  std::unique_ptr<preview::Printer> printer = printer_for(request, response, &draw);
+  if (!printer) return;
+  printer->set_element_log(false);  // a row's picture is all that is shown
   const auto from = number_param(request, "from", 0, 0, 1L << 30);
   const auto count =
       number_param(request, "count", 10, 1, static_cast<long>(options_.max_rows_drawn));
@@ -223,7 +225,7 @@ void Studio::rows(const httplib::Request& request, httplib::Response& response) 
     if (batch->table.columns[c] == request.get_param_value("name")) name_column = c;
   }
   json rows = json::array();
-  merge::RowPreview preview(batch->form, draw.dpi, draw.width, draw.limits);
+  merge::RowPreview preview(batch->form, std::move(printer));
   const std::size_t first = static_cast<std::size_t>(*from);
   const std::size_t last =
       std::min(batch->table.rows.size(), first + static_cast<std::size_t>(*count));
@@ -289,7 +291,11 @@ void Studio::print(const httplib::Request& request, httplib::Response& response)
     answer["job"] = id;
   } else {
     const std::string& name = options_.printers[static_cast<std::size_t>(*index - 1)];
-    std::lock_guard<std::mutex> one_at_a_time(sending_);
+    // The driver library serves one thread at a time; another batch waits for none of it.
+    std::unique_lock<std::mutex> one_at_a_time(sending_, std::try_to_lock);
+    if (!one_at_a_time.owns_lock()) {
+      return refuse(response, 503, "the studio is sending another batch: try again");
+    }
     if (!merge::print_batch(name, batch->form, batch->table, batch->mapping, &error)) {
       return refuse(response, 502, name + ": " + error);
     }
