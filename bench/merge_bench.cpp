@@ -45,8 +45,17 @@ std::string graphic_of(const std::string& form_job) {
   return form_job.substr(from, form_job.find("FS\"") - from);
 }
 
+// The form job without its graphic: the label of text, lines and a barcode alone.
+std::string without_graphic(std::string job) {
+  const std::string graphic = graphic_of(job);
+  job.erase(job.find(graphic), graphic.size());
+  const std::string placed = "GG560,250,\"FRAGILE\"\r\n";
+  job.erase(job.find(placed), placed.size());
+  return job;
+}
+
 // The same label written whole, as the sample program writes its label without a form: every
-// line with its values, the graphic sent with it.
+// line with its values, the graphic (when there is one) sent with it.
 std::string whole_label(const std::vector<std::string>& v, const std::string& graphic) {
   char box[8];
   std::snprintf(box, sizeof box, "%04d", std::atoi(v[4].c_str()));
@@ -67,10 +76,7 @@ std::string whole_label(const std::vector<std::string>& v, const std::string& gr
          v[3] +
          "\"\r\n"
          "T540,440,0,3,2,2,N,\"BOX " +
-         box +
-         "\"\r\n"
-         "GG560,250,\"FRAGILE\"\r\n"
-         "W1,1\r\n";
+         box + "\"\r\n" + (graphic.empty() ? "" : "GG560,250,\"FRAGILE\"\r\n") + "W1,1\r\n";
 }
 
 struct Batch {
@@ -80,16 +86,18 @@ struct Batch {
   merge::Mapping mapping;
 };
 
-Batch batch(int count) {
+Batch batch(int count, bool with_graphic = true) {
   std::string error;
-  const std::string job = read(VELNOR_MERGE_FORM);
-  Batch b{graphic_of(job), *merge::read_form(job, &error), rows(count), {}};
+  const std::string job =
+      with_graphic ? read(VELNOR_MERGE_FORM) : without_graphic(read(VELNOR_MERGE_FORM));
+  Batch b{with_graphic ? graphic_of(job) : "", *merge::read_form(job, &error), rows(count), {}};
   b.mapping = *merge::map_columns(b.form, b.table, &error);
   return b;
 }
 
+// range(0): 1 with the form's graphic, 0 without it.
 void BM_BytesOfAThousandLabelsThroughMergeAgainstWhole(benchmark::State& state) {
-  const Batch b = batch(1000);
+  const Batch b = batch(1000, state.range(0) != 0);
   std::size_t merged = 0;
   std::size_t whole = 0;
   for (auto _ : state) {
@@ -103,7 +111,7 @@ void BM_BytesOfAThousandLabelsThroughMergeAgainstWhole(benchmark::State& state) 
   state.counters["whole_bytes"] = static_cast<double>(whole);
   state.counters["merge/whole"] = static_cast<double>(merged) / static_cast<double>(whole);
 }
-BENCHMARK(BM_BytesOfAThousandLabelsThroughMergeAgainstWhole)->Iterations(3);
+BENCHMARK(BM_BytesOfAThousandLabelsThroughMergeAgainstWhole)->Arg(1)->Arg(0)->Iterations(3);
 
 std::size_t png_of(const velnor::preview::PrintedLabel& label) {
   std::vector<std::uint8_t> png;
@@ -129,8 +137,14 @@ void BM_RowsPreviewedAgainstWholeLabels(benchmark::State& state) {
     floor_printer.feed(job.data(), job.size());
     floor_printer.end_job();
     benchmark::DoNotOptimize(png_of(floor_printer.labels().at(0)));
-    floor_printer.clear_output();
     const auto t2 = Clock::now();
+    // The floor does the same work only while it draws the same label.
+    const bool same = floor_printer.labels().at(0).bits == drawn.labels.at(0).bits;
+    floor_printer.clear_output();
+    if (!same) {
+      state.SkipWithError("the whole label is not the row's label");
+      break;
+    }
     merge_seconds += std::chrono::duration<double>(t1 - t0).count();
     floor_seconds += std::chrono::duration<double>(t2 - t1).count();
   }
