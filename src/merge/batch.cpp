@@ -43,13 +43,18 @@ std::string value_problem(const Field& field, const std::string& value) {
 
 std::optional<Mapping> map_columns(const Form& form, const Table& table, std::string* error) {
   Mapping mapping;
+  // Each name folded once: a header may be long.
+  std::vector<std::string> names;
+  names.reserve(table.columns.size());
+  for (const std::string& column : table.columns) names.push_back(folded(column));
   for (const Field& field : form.fields) {
     std::vector<std::size_t> by_key;
     std::vector<std::size_t> by_prompt;
-    for (std::size_t column = 0; column < table.columns.size(); ++column) {
-      const std::string name = folded(table.columns[column]);
-      if (name == folded(field.key())) by_key.push_back(column);
-      if (!field.prompt.empty() && name == folded(field.prompt)) by_prompt.push_back(column);
+    const std::string key = folded(field.key());
+    const std::string prompt = folded(field.prompt);
+    for (std::size_t column = 0; column < names.size(); ++column) {
+      if (names[column] == key) by_key.push_back(column);
+      if (!prompt.empty() && names[column] == prompt) by_prompt.push_back(column);
     }
     const std::vector<std::size_t>& found = by_key.empty() ? by_prompt : by_key;
     if (found.empty()) {

@@ -1,5 +1,6 @@
 // Rows of values: CSV as RFC 4180 writes it, and JSON lines.
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "merge/merge.h"
 
@@ -88,6 +89,7 @@ std::optional<Table> read_csv(const std::string& text, std::string* error) {
 
 std::optional<Table> read_json_lines(const std::string& text, std::string* error) {
   Table table;
+  std::unordered_map<std::string, std::size_t> column_of;  // a key's column, found at once
   std::size_t line = 0;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
@@ -103,9 +105,9 @@ std::optional<Table> read_json_lines(const std::string& text, std::string* error
     }
     std::vector<std::optional<std::string>> cells(table.columns.size());
     for (const auto& [key, value] : object.items()) {
-      std::size_t column = 0;
-      while (column < table.columns.size() && table.columns[column] != key) ++column;
-      if (column == table.columns.size()) {
+      const auto [found, added] = column_of.emplace(key, table.columns.size());
+      const std::size_t column = found->second;
+      if (added) {
         table.columns.push_back(key);
         cells.emplace_back();
       }

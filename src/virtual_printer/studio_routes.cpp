@@ -229,7 +229,16 @@ void Studio::rows(const httplib::Request& request, httplib::Response& response) 
   const std::size_t first = static_cast<std::size_t>(*from);
   const std::size_t last =
       std::min(batch->table.rows.size(), first + static_cast<std::size_t>(*count));
+  // Each row is a job within the printer's bounds; the rows of one answer together stay within
+  // one job's time, and those left are said to be not drawn.
+  const auto started = std::chrono::steady_clock::now();
+  std::size_t not_drawn = 0;
   for (std::size_t row = first; row < last; ++row) {
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >
+        draw.limits.seconds) {
+      not_drawn = last - row;
+      break;
+    }
     const merge::RowPreview::Row drawn =
         preview.draw(merge::row_values(batch->table, batch->mapping, row));
     json labels = json::array();
@@ -260,7 +269,8 @@ void Studio::rows(const httplib::Request& request, httplib::Response& response) 
         {"mapping", mapping_json(*batch)},
         {"rows_total", batch->table.rows.size()},
         {"problems", problems_json(*batch)},
-        {"rows", rows}});
+        {"rows", rows},
+        {"rows_not_drawn", not_drawn}});
 }
 
 void Studio::print(const httplib::Request& request, httplib::Response& response) {

@@ -444,6 +444,10 @@ async function drawRows() {
           (row.diagnostics.length ? " (" + row.diagnostics.join("; ") + ")" : "")})]));
     }
   }
+  if (body.rows_not_drawn > 0) {
+    pictures.append(el("p", {textContent: body.rows_not_drawn +
+      " rows of this page not drawn: together they take longer than one job may"}));
+  }
   const last = Math.min(body.rows_total, rows.from + ROWS_PER_PAGE);
   $("rows-page").textContent = "rows " + (rows.from + 1) + "–" + last + " of " + body.rows_total;
   $("rows-prev").disabled = rows.from === 0;
