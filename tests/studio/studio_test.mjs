@@ -150,6 +150,17 @@ try {
     await page.screenshot({path: join(shots, "studio-selected.png")});
   });
 
+  await check("the cursor's line has what it drew outlined", async () => {
+    await page.click(".CodeMirror-line >> nth=3");  // the text line, SHIP TO
+    const text = await page.evaluate(() => window.studio.state.last.elements.find(
+      (e) => e.kind === "text" && e.line === 4));
+    const outlines = await page.$$eval(".outline", (all) => all.map((o) => [
+      o.classList.contains("selected"), o.style.left, o.style.top, o.style.width,
+      o.style.height]));
+    assert.deepEqual(outlines, [[false, text.x + "px", text.y + "px", text.width + "px",
+                                 text.height + "px"]]);
+  });
+
   const rowPictures = [];
   await check("a CSV of 20 rows dropped on the page gives 20 pictures", async () => {
     await page.setInputFiles("#open-job", join(data, "shipping_form.prn"));

@@ -365,7 +365,13 @@ editor.on("changes", () => {
   state.selected = null;
   schedule();
 });
-editor.on("cursorActivity", () => outlineCursorLine());
+editor.on("cursorActivity", () => {
+  // A dot's element stays chosen while the cursor stays on the line that drew it.
+  if (state.selected && lineOfByte(state.selected.byte) !== editor.getCursor().line) {
+    state.selected = null;
+  }
+  outlineCursorLine();
+});
 for (const id of ["dpi", "width", "state"]) $(id).addEventListener("change", () => {
   redraw();
   if (state.rows) drawRows();
