@@ -239,7 +239,8 @@ GuardedHttpServer::GuardedHttpServer(const HttpLimits& limits) : limits_(limits)
   // A body the handler left unread (a GET's, one too large, one a route does not take) would
   // be read as the next request: the answer says the connection closes, and it does.
   set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
-    if (t_stream != nullptr && !t_stream->body_read_whole()) {
+    if (t_stream != nullptr && !t_stream->body_read_whole() &&
+        response.get_header_value("Connection") != "close") {
       response.set_header("Connection", "close");
     }
   });

@@ -76,8 +76,10 @@ json array_within(Iterator first, Iterator last, ToJson to_json, std::size_t* ro
   return array;
 }
 
-// The bytes of entries a page of jobs copies from the store for each byte of its answer.
-constexpr std::size_t kCopiedPerAnswerByte = 3;
+// The bytes of entries a page of jobs copies from the store for each byte of its answer: an
+// entry takes at most 1.6 times its JSON in memory (72 bytes and its text, against 45 and at
+// least the same text), so what the answer can hold is always copied.
+constexpr std::size_t kCopiedPerAnswerByte = 2;
 
 void send_json_text(httplib::Response& response, const std::string& text) {
   response.set_header("Cache-Control", "no-store");
@@ -474,8 +476,7 @@ void HttpServer::serve_jobs(const httplib::Request& request, httplib::Response& 
     if (!parsed || *parsed == 0) return send_error(response, 400, "after is a job's id");
     id = *parsed;
   }
-  // What the store copies is bounded too: the JSON of an entry is rarely under a third of
-  // what it takes in memory.
+  // What the store copies for it is bounded too.
   const JobsPage page = store_.jobs_page(static_cast<unsigned>(id), limit,
                                          kCopiedPerAnswerByte * limits_.max_answer_bytes);
   std::size_t shown = 0;

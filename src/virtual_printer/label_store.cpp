@@ -243,9 +243,7 @@ JobsPage LabelStore::jobs_page(unsigned after_job, std::size_t limit, std::size_
     if (!page.jobs.empty() && entries > budget) break;
     --end;
     JobPageEntry entry;
-    entry.job = job;
-    entry.job.actions.clear();
-    entry.job.diagnostics.clear();
+    static_cast<StoredJobHead&>(entry.job) = job;
     entry.diagnostics_not_copied = copy_within(job.diagnostics, &entry.job.diagnostics, &budget);
     entry.actions_not_copied = copy_within(job.actions, &entry.job.actions, &budget);
     for (auto label = first_label_from(labels_, job.id, 0);

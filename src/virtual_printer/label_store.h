@@ -47,7 +47,8 @@ struct StoredDiagnostic {
   std::string message;
 };
 
-struct StoredJob {
+// A job but for its actions and diagnostics: what a page copies of every job it lists.
+struct StoredJobHead {
   unsigned id = 0;
   TimePoint time;
   std::string source;
@@ -55,13 +56,16 @@ struct StoredJob {
   bool done = false;
   unsigned labels_printed = 0;
   unsigned labels_kept = 0;
-  std::vector<StoredAction> actions;
-  std::vector<StoredDiagnostic> diagnostics;
   unsigned long long actions_not_kept = 0;
   unsigned long long diagnostics_not_kept = 0;
   std::shared_ptr<const std::string> bytes;  // the whole job, once done
   // Its share of what the store keeps: its bytes once done, its actions and diagnostics.
   std::size_t kept_bytes = 0;
+};
+
+struct StoredJob : StoredJobHead {
+  std::vector<StoredAction> actions;
+  std::vector<StoredDiagnostic> diagnostics;
 };
 
 struct PrinterState {

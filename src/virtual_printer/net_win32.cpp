@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "net.h"
+#include "net_names.h"
 
 namespace velnor::virtual_printer::net {
 namespace {
@@ -49,24 +50,6 @@ SOCKET new_socket(int family, int type) {
   u_long on = 1;
   ::ioctlsocket(handle, FIONBIO, &on);
   return handle;
-}
-
-bool numeric_name(const sockaddr* address, int size, std::string* host, int* port) {
-  char text[NI_MAXHOST];
-  char service[NI_MAXSERV];
-  if (::getnameinfo(address, size, text, sizeof text, service, sizeof service,
-                    NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
-    return false;
-  }
-  *host = text;
-  *port = std::atoi(service);
-  return true;
-}
-
-std::string name_of(const sockaddr* address, int size) {
-  std::string host;
-  int port = 0;
-  return numeric_name(address, size, &host, &port) ? format_host_port(host, port) : "unknown";
 }
 
 // The stop request: set by the console's control handler, waited for by wait_for_stop.
@@ -168,15 +151,6 @@ Socket accept_connection(Socket listener, std::string* peer) {
   }
 }
 
-std::string local_name(Socket socket) {
-  sockaddr_storage bound = {};
-  int size = sizeof bound;
-  if (::getsockname(handle_of(socket), reinterpret_cast<sockaddr*>(&bound), &size) != 0) {
-    return "unknown";
-  }
-  return name_of(reinterpret_cast<const sockaddr*>(&bound), size);
-}
-
 Received receive(Socket socket, char* data, std::size_t size, std::size_t* count,
                  std::string* error) {
   const int most = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size);
@@ -204,15 +178,6 @@ std::size_t send_some(Socket socket, const char* data, std::size_t size) {
 bool wait_ready(Socket socket, bool write, int timeout_ms) {
   WSAPOLLFD entry = {handle_of(socket), static_cast<SHORT>(write ? POLLOUT : POLLIN), 0};
   return ::WSAPoll(&entry, 1, timeout_ms) > 0;
-}
-
-bool address_of(Socket socket, bool peer, std::string* host, int* port) {
-  sockaddr_storage address = {};
-  int size = sizeof address;
-  sockaddr* raw = reinterpret_cast<sockaddr*>(&address);
-  const int got = peer ? ::getpeername(handle_of(socket), raw, &size)
-                       : ::getsockname(handle_of(socket), raw, &size);
-  return got == 0 && numeric_name(raw, size, host, port);
 }
 
 void close_socket(Socket socket) {
@@ -316,7 +281,7 @@ std::vector<std::string> own_names() {
   for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
     std::string name;
     int port = 0;
-    if (numeric_name(entry->ai_addr, static_cast<int>(entry->ai_addrlen), &name, &port)) {
+    if (numeric_name(entry->ai_addr, entry->ai_addrlen, &name, &port)) {
       // A link-local address carries its interface ("fe80::1%4"), which no Host header does.
       names.push_back(name.substr(0, name.find('%')));
     }
