@@ -6,6 +6,7 @@
 #define VELNOR_PREVIEW_MACHINE_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,11 @@ class Machine : public LineHandler {
   // Runs a stored form's lines as if they stood here.
   void recall(const std::string& name, const std::string& body);
   int form_depth() const { return form_depth_; }
+  // A check that needs the command line after a block of data: given that line before it runs,
+  // or "" when the job or the recalled form ends first.
+  void check_next_line(std::function<void(Machine&, std::string_view)> check) {
+    next_line_check_ = std::move(check);
+  }
 
   // The form being stored, and the fields whose values "?" lines give.
   Forms& forms() { return forms_; }
@@ -92,6 +98,8 @@ class Machine : public LineHandler {
   void stop(const char* reason);
   // What a stopped or failed job leaves behind goes; the stored state stays.
   void settle();
+  // Runs the check waiting for the next command line, if any, with line.
+  void run_next_line_check(std::string_view line);
   std::string field_text(const std::vector<FieldPart>& field, const Place& place, bool report,
                          int label);
 
@@ -116,6 +124,7 @@ class Machine : public LineHandler {
   const CommandRow* row_ = nullptr;
   int form_depth_ = 0;
   Next next_;  // what the last line asked for
+  std::function<void(Machine&, std::string_view)> next_line_check_;
   Forms forms_;
 };
 
