@@ -75,9 +75,7 @@ const char* stored_name(const VlnpPrinter* printer, size_t index,
 
 // The index-th label as a PNG; false when the encoder failed.
 bool encoded_label(const VlnpPrinter* printer, size_t index, std::vector<std::uint8_t>* png) {
-  const auto& printed = printer->printer.labels()[index];
-  return velnor::preview::encode_png(printed.width, printed.height, printed.stride,
-                                     printed.bits.data(), png);
+  return velnor::preview::encode_png(printer->printer.labels()[index], png);
 }
 
 }  // namespace
