@@ -122,9 +122,9 @@ VLNP_API int vlnp_set_output_budget(VlnpPrinter* printer, size_t bytes);
 /* What one job may cost at most, one row a bound, from which the struct below, the C++
  * JobLimits, the renderer's stop messages and velnor-preview's options all come:
  *   X(type, field, counter, default, option, JSON key, what its stop message counts, meaning)
- * counter names the bound inside the renderer. A job that passes a bound stops with "more than
- * DEFAULT NOUN"; form_depth stops nothing: deeper recalls are ignored and reported. The
- * defaults lie far beyond any printer's job. */
+ * counter names the bound inside the renderer. A job that passes a bound stops with one
+ * diagnostic, "more than BOUND NOUN"; form_depth stops nothing: deeper recalls are ignored and
+ * reported. The defaults lie far beyond any printer's job. */
 #define VLNP_JOB_LIMITS(X)                                                                        \
   X(unsigned long long, elements, kElements, 1000000ULL, "--max-job-elements",                   \
     "max_job_elements", "elements", "drawing commands kept by one job")                          \

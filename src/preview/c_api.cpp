@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "preview/limits.h"
 #include "preview/png_encode.h"
 #include "preview/printer.h"
 #include "velnor_preview.h"
@@ -75,9 +74,7 @@ const char* stored_name(const VlnpPrinter* printer, size_t index,
 
 // The index-th label as a PNG; false when the encoder failed.
 bool encoded_label(const VlnpPrinter* printer, size_t index, std::vector<std::uint8_t>* png) {
-  const auto& printed = printer->printer.labels()[index];
-  return velnor::preview::encode_png(printed.width, printed.height, printed.stride,
-                                     printed.bits.data(), png);
+  return velnor::preview::encode_png(printer->printer.labels()[index], png);
 }
 
 }  // namespace
@@ -85,11 +82,8 @@ bool encoded_label(const VlnpPrinter* printer, size_t index, std::vector<std::ui
 extern "C" {
 
 VLNP_API VlnpPrinter* vlnp_create(int dpi, int width_dots) {
-  if ((dpi != 203 && dpi != 300) || width_dots < 0 || width_dots > velnor::preview::kMaxSide) {
-    return nullptr;
-  }
   try {
-    return new VlnpPrinter(dpi, width_dots);
+    return new VlnpPrinter(dpi, width_dots);  // Printer refuses another dpi or width by throwing
   } catch (...) {
     return nullptr;
   }

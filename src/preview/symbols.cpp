@@ -259,6 +259,16 @@ std::string size_error(long long width, long long height) {
          std::to_string(kMaxSymbolPixels) + " dots in all";
 }
 
+// A white image of the symbol's size, or the failure that names a size beyond the bounds.
+SymbolResult blank(long long width, long long height) {
+  if (!within_budget(width, height)) return failure(size_error(width, height));
+  SymbolResult result;
+  result.image.width = static_cast<int>(width);
+  result.image.height = static_cast<int>(height);
+  result.image.pixels.assign(static_cast<std::size_t>(width * height), 0);
+  return result;
+}
+
 void fill_line(Bitmap& image, int y, int x0, int x1) {
   const auto line = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
   std::fill(line + x0, line + x1, 1);
@@ -324,13 +334,9 @@ SymbolResult draw_linear(const Encoding& encoding, const zint_symbol& symbol, in
   const int gap = text.height > 0 ? std::max(1, (dpi + 50) / 100) : 0;
   const long long width = std::max<long long>(bars_width, text.width);
   const long long total_height = static_cast<long long>(height) + gap + text.height;
-  if (!within_budget(width, total_height)) return failure(size_error(width, total_height));
-
-  SymbolResult result;
+  SymbolResult result = blank(width, total_height);
+  if (!result.error.empty()) return result;
   Bitmap& image = result.image;
-  image.width = static_cast<int>(width);
-  image.height = static_cast<int>(total_height);
-  image.pixels.assign(static_cast<std::size_t>(width * total_height), 0);
   // Postnet's short bars stand on the baseline; zint's standard heights give their share.
   int short_height = height;
   if (modulated) {
@@ -484,13 +490,9 @@ SymbolResult draw_pdf417(const Pdf417Params& params, std::string_view data) {
     }
     const long long width = width_of(*symbol);
     const long long height = height_of(*symbol);
-    if (!within_budget(width, height)) return failure(size_error(width, height));
-
-    SymbolResult result;
+    SymbolResult result = blank(width, height);
+    if (!result.error.empty()) return result;
     Bitmap& image = result.image;
-    image.width = static_cast<int>(width);
-    image.height = static_cast<int>(height);
-    image.pixels.assign(static_cast<std::size_t>(width * height), 0);
     for (int row = 0; row < symbol->rows; ++row) {
       const int top = row * params.row_height;
       for (int column = 0; column < symbol->width; ++column) {

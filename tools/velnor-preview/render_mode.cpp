@@ -104,8 +104,7 @@ int run_render(const RenderOptions& options) {
     const std::string path = label_path(options.output, i, labels.size());
     std::vector<std::uint8_t> png;
     std::ofstream out(path, std::ios::binary);
-    if (!preview::encode_png(labels[i].width, labels[i].height, labels[i].stride,
-                             labels[i].bits.data(), &png) ||
+    if (!preview::encode_png(labels[i], &png) ||
         !out.write(reinterpret_cast<const char*>(png.data()),
                    static_cast<std::streamsize>(png.size()))) {
       std::cerr << "velnor-preview: cannot write " << path << "\n";
