@@ -115,7 +115,7 @@ BENCHMARK(BM_BytesOfAThousandLabelsThroughMergeAgainstWhole)->Arg(1)->Arg(0)->It
 
 std::size_t png_of(const velnor::preview::PrintedLabel& label) {
   std::vector<std::uint8_t> png;
-  velnor::preview::encode_png(label.width, label.height, label.stride, label.bits.data(), &png);
+  velnor::preview::encode_png(label, &png);
   return png.size();
 }
 

@@ -261,7 +261,7 @@ void BM_PreviewRequestAgainstDirectRender(benchmark::State& state) {
     floor_printer.end_job();
     const velnor::preview::PrintedLabel& label = floor_printer.labels().at(0);
     std::vector<std::uint8_t> png;
-    velnor::preview::encode_png(label.width, label.height, label.stride, label.bits.data(), &png);
+    velnor::preview::encode_png(label, &png);
     benchmark::DoNotOptimize(png.data());
     floor_printer.clear_output();
     const auto t2 = Clock::now();

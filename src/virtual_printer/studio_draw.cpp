@@ -72,7 +72,7 @@ json draw_job(preview::Printer& printer, const std::string& job, const DrawReque
     const preview::PrintedLabel& label = printed[i];
     std::vector<std::uint8_t> png;
     json picture = nullptr;
-    if (preview::encode_png(label.width, label.height, label.stride, label.bits.data(), &png)) {
+    if (preview::encode_png(label, &png)) {
       picture = "data:image/png;base64," + base64(std::string(png.begin(), png.end()));
     }
     labels.push_back({{"number", i + 1},

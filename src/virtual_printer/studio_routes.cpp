@@ -244,7 +244,7 @@ void Studio::rows(const httplib::Request& request, httplib::Response& response) 
     json labels = json::array();
     for (const preview::PrintedLabel& label : drawn.labels) {
       std::vector<std::uint8_t> png;
-      if (!preview::encode_png(label.width, label.height, label.stride, label.bits.data(), &png)) {
+      if (!preview::encode_png(label, &png)) {
         continue;
       }
       labels.push_back(

@@ -96,8 +96,7 @@ int draw_rows(const Options& options, const merge::Form& form, const merge::Tabl
       const std::string path = options.preview_dir + "/" + name +
                                (drawn.labels.size() > 1 ? "-" + std::to_string(i + 1) : "") +
                                ".png";
-      if (!velnor::preview::encode_png(label.width, label.height, label.stride, label.bits.data(),
-                                       &png) ||
+      if (!velnor::preview::encode_png(label, &png) ||
           !write_file(path, std::string(png.begin(), png.end()))) {
         std::cerr << "velnor-merge: cannot write " << path << "\n";
         return 2;
