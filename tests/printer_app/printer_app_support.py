@@ -103,8 +103,10 @@ class PrinterApp:
     """velnor-printer-app server in the foreground on a free loopback port, with its state,
     spool, temporary directory and log in a directory of its own."""
 
-    def __init__(self, wrapper=(), log_level=os.environ.get("VELNOR_APP_LOG_LEVEL", "info")):
-        self.dir = tempfile.mkdtemp(prefix="app-")
+    def __init__(self, wrapper=(), log_level=os.environ.get("VELNOR_APP_LOG_LEVEL", "info"),
+                 directory=None):
+        """directory: that of an earlier server (stopped or killed), whose state it takes up."""
+        self.dir = directory or tempfile.mkdtemp(prefix="app-")
         self.port = free_port()
         self.env = dict(os.environ, TMPDIR=self.dir, HOME=self.dir)
         self.log = os.path.join(self.dir, "app.log")
@@ -164,14 +166,24 @@ class PrinterApp:
         return self.proc.poll() is None
 
     def log_text(self):
-        return open(self.log, errors="replace").read() if os.path.exists(self.log) else ""
+        if not os.path.exists(self.log):
+            return ""
+        with open(self.log, errors="replace") as f:
+            return f.read()
 
-    def stop(self):
+    def kill(self):
+        """SIGKILL, leaving the directory as the server left it; the server's output."""
+        self.proc.kill()
+        out, _ = self.proc.communicate(timeout=60)
+        return out.decode(errors="replace")
+
+    def stop(self, keep=False):
+        """SIGTERM; the directory goes too unless keep (for a server that takes it up)."""
         if self.alive():
             self.proc.send_signal(signal.SIGTERM)
         out, _ = self.proc.communicate(timeout=120)
         log = self.log_text()
-        if not os.environ.get("VELNOR_KEEP_TEST_DIRS"):
+        if not keep and not os.environ.get("VELNOR_KEEP_TEST_DIRS"):
             shutil.rmtree(self.dir, ignore_errors=True)
         return self.proc.returncode, log[-3000:] + out.decode(errors="replace")
 
