@@ -26,7 +26,10 @@ bool refuse(pappl_job_t* job, const char* why) {
 }
 
 struct ImageFree {
-  void operator()(png_image* image) const { png_image_free(image); }
+  void operator()(png_image* image) const {
+    png_image_free(image);
+    delete image;
+  }
 };
 
 }  // namespace
