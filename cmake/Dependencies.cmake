@@ -37,6 +37,9 @@ if(NOT WIN32)
     find_package(PNG REQUIRED)
     pkg_check_modules(velnor_pappl REQUIRED IMPORTED_TARGET pappl)
     add_library(velnor::pappl ALIAS PkgConfig::velnor_pappl)
+    # Passwords over TCP are checked by a PAM service.
+    pkg_check_modules(velnor_pam REQUIRED IMPORTED_TARGET pam)
+    add_library(velnor::pam ALIAS PkgConfig::velnor_pam)
   endif()
 
   if(VELNOR_BUILD_TESTS)

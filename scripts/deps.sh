@@ -14,7 +14,7 @@ packages=(
   # the preview renderer and the virtual printer
   libzint-dev libpng-dev libcpp-httplib-dev libcli11-dev nlohmann-json3-dev
   # the printer application (velnor-printer-app)
-  libpappl-dev
+  libpappl-dev libpam0g-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
