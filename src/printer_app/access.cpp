@@ -75,9 +75,8 @@ struct PamAnswers {
 int pam_conversation(int count, const struct pam_message** messages,
                      struct pam_response** responses, void* data) {
   const auto* answers = static_cast<const PamAnswers*>(data);
-  auto* replies =
-      static_cast<struct pam_response*>(std::calloc(static_cast<std::size_t>(count),
-                                                    sizeof(struct pam_response)));
+  auto* replies = static_cast<struct pam_response*>(
+      std::calloc(static_cast<std::size_t>(count), sizeof(struct pam_response)));
   if (replies == nullptr) return PAM_CONV_ERR;
   for (int i = 0; i < count; ++i) {
     if (messages[i]->msg_style == PAM_PROMPT_ECHO_ON) {
@@ -92,10 +91,9 @@ int pam_conversation(int count, const struct pam_message** messages,
 
 bool pam_accepts(const std::string& user, const std::string& password, const char* host) {
   PamAnswers answers{user.c_str(), password.c_str()};
-  const struct pam_conv conversation{pam_conversation, &answers};
+  const struct pam_conv conversation { pam_conversation, &answers };
   pam_handle_t* pam = nullptr;
-  int status = pam_start(access_settings().auth_service.c_str(), user.c_str(), &conversation,
-                         &pam);
+  int status = pam_start(access_settings().auth_service.c_str(), user.c_str(), &conversation, &pam);
   if (status == PAM_SUCCESS) status = pam_set_item(pam, PAM_RHOST, host);
   if (status == PAM_SUCCESS) status = pam_authenticate(pam, PAM_SILENT);
   if (status == PAM_SUCCESS) status = pam_acct_mgmt(pam, PAM_SILENT);
@@ -151,11 +149,11 @@ http_status_t identify(pappl_client_t* client, Requester* who) {
   // its jobs carry the address too and never pass for a known user's.
   const char* claimed = nullptr;
   if (ipp_t* request = papplClientGetRequest(client)) {
-    claimed = ippGetString(ippFindAttribute(request, "requesting-user-name", IPP_TAG_NAME), 0,
-                           nullptr);
+    claimed =
+        ippGetString(ippFindAttribute(request, "requesting-user-name", IPP_TAG_NAME), 0, nullptr);
   }
-  who->name = std::string(claimed != nullptr && *claimed ? claimed : "guest") + "@" +
-              peer_address(http);
+  who->name =
+      std::string(claimed != nullptr && *claimed ? claimed : "guest") + "@" + peer_address(http);
   who->anonymous = true;
   return HTTP_STATUS_CONTINUE;
 }
@@ -186,8 +184,8 @@ http_status_t authorize(pappl_client_t* client, const char* group, gid_t, void*)
                                                            : HTTP_STATUS_FORBIDDEN;
   }
   if (op == IPP_OP_CREATE_PRINTER) {
-    const char* uri = ippGetString(
-        ippFindAttribute(request, "smi55357-device-uri", IPP_TAG_URI), 0, nullptr);
+    const char* uri =
+        ippGetString(ippFindAttribute(request, "smi55357-device-uri", IPP_TAG_URI), 0, nullptr);
     std::string why;
     if (uri != nullptr && std::strncmp(uri, "file:", 5) == 0 &&
         file_device_path(settings.file_directory, uri, &why).empty()) {
@@ -224,11 +222,11 @@ int create_in(pappl_device_t* device, int directory, const char* job_name, const
   }
   for (int n = 1; n < 1000; ++n) {
     const std::string name = base + (n > 1 ? "-" + std::to_string(n) : "") + "." + ext;
-    const int fd = openat(directory, name.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd =
+        openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0 || errno != EEXIST) {
-      if (fd < 0) papplDeviceError(device, "Unable to create '%s': %s", name.c_str(),
-                                   std::strerror(errno));
+      if (fd < 0)
+        papplDeviceError(device, "Unable to create '%s': %s", name.c_str(), std::strerror(errno));
       return fd;
     }
   }
@@ -239,11 +237,11 @@ int create_in(pappl_device_t* device, int directory, const char* job_name, const
 // The named file: made new, or appended to when it is a plain file of this server's user
 // with no other name (one someone else made, or linked in, is never written).
 int append_to(pappl_device_t* device, int directory, const std::string& name) {
-  int fd = openat(directory, name.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd =
+      openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd >= 0 || errno != EEXIST) {
-    if (fd < 0) papplDeviceError(device, "Unable to create '%s': %s", name.c_str(),
-                                 std::strerror(errno));
+    if (fd < 0)
+      papplDeviceError(device, "Unable to create '%s': %s", name.c_str(), std::strerror(errno));
     return fd;
   }
   fd = openat(directory, name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -266,8 +264,8 @@ bool file_open(pappl_device_t* device, const char* uri, const char* job_name) {
     return false;
   }
   std::string ext = "prn";
-  if (const char* query = std::strchr(uri, '?'); query != nullptr &&
-                                                   std::strncmp(query + 1, "ext=", 4) == 0) {
+  if (const char* query = std::strchr(uri, '?');
+      query != nullptr && std::strncmp(query + 1, "ext=", 4) == 0) {
     const std::string asked = query + 5;
     if (!asked.empty() && asked.size() <= 16 &&
         asked.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") == std::string::npos) {
@@ -276,8 +274,7 @@ bool file_open(pappl_device_t* device, const char* uri, const char* job_name) {
   }
   // Every directory on the way is opened without following a link.
   int directory = open(settings.file_directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const std::vector<std::string> parts =
-      components(path.substr(settings.file_directory.size()));
+  const std::vector<std::string> parts = components(path.substr(settings.file_directory.size()));
   for (std::size_t i = 0; directory >= 0 && i + 1 < parts.size(); ++i) {
     const int next = open_directory(directory, parts[i].c_str());
     close(directory);
@@ -377,8 +374,9 @@ bool is_loopback_listener(const char* name) {
 
 std::string file_device_path(const std::string& directory, const char* uri, std::string* why) {
   if (directory.empty()) {
-    *why = "file: devices are turned off (the server's -o file-directory=DIR allows them below "
-           "DIR)";
+    *why =
+        "file: devices are turned off (the server's -o file-directory=DIR allows them below "
+        "DIR)";
     return "";
   }
   char scheme[32], userpass[256], host[256], resource[1024];

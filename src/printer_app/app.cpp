@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
 #include <string>
 
@@ -118,8 +118,8 @@ pappl_system_t* create_system(int num_options, cups_option_t* options, void*) {
   // Administration: the group, the password service over TCP, where file: devices write.
   AccessSettings& access = access_settings();
   if (const char* group = option("admin-group")) access.admin_group = group;
-  if (const char* service = option("auth-service"); service != nullptr && *service &&
-                                                     std::strcmp(service, "none") != 0) {
+  if (const char* service = option("auth-service");
+      service != nullptr && *service && std::strcmp(service, "none") != 0) {
     access.auth_service = service;
   }
   if (const char* files = option("file-directory"); files != nullptr && *files) {
