@@ -107,7 +107,14 @@ std::string peer_address(http_t* http) {
   return address;
 }
 
-// The requester, or an HTTP status that ends the request (a password that fails).
+// A TCP client of another machine without TLS: it gives no password and administers nothing.
+bool remote_in_clear(http_t* http) {
+  return httpAddrFamily(httpGetAddress(http)) != AF_LOCAL && !httpIsEncrypted(http) &&
+         !httpAddrLocalhost(httpGetAddress(http));
+}
+
+// The requester, or an HTTP status that ends the request (a password that fails, or one
+// that would cross the network in the clear).
 http_status_t identify(pappl_client_t* client, Requester* who) {
   http_t* http = papplClientGetHTTP(client);
   uid_t uid = 0;
@@ -128,6 +135,7 @@ http_status_t identify(pappl_client_t* client, Requester* who) {
   }
   const char* authorization = httpGetField(http, HTTP_FIELD_AUTHORIZATION);
   if (!access_settings().auth_service.empty() && authorization != nullptr && *authorization) {
+    if (remote_in_clear(http)) return HTTP_STATUS_UPGRADE_REQUIRED;
     if (std::strncmp(authorization, "Basic ", 6) != 0) return HTTP_STATUS_UNAUTHORIZED;
     char decoded[512];
     int length = sizeof decoded;
@@ -177,6 +185,7 @@ http_status_t authorize(pappl_client_t* client, const char* group, gid_t, void*)
   const bool admin_needed =
       (group != nullptr && settings.admin_group == group) || administers_printer(op);
   if (!admin_needed || op == IPP_OP_GET_JOB_ATTRIBUTES) return HTTP_STATUS_CONTINUE;
+  if (remote_in_clear(papplClientGetHTTP(client))) return HTTP_STATUS_UPGRADE_REQUIRED;
   if (!who.admin) {
     papplLogClient(client, PAPPL_LOGLEVEL_WARN, "'%s' is not an administrator: %s refused.",
                    who.name.c_str(), request != nullptr ? ippOpString(op) : "change");

@@ -411,6 +411,12 @@ class PasswordTest(unittest.TestCase):
                                      headers=credentials)
                 self.assertEqual(status, expected)
         self.assertEqual(printers(self.app), ["p5"])
+        # Printing from the second address needs neither a password nor TLS.
+        self.app.add("label", "socket://127.0.0.1:9")
+        status, attributes = ipp_post(self.app.port, "/ipp/print/label", printer_request(
+            0x0002, self.app, "label", document_format=RAW) + b"N\r\n", host=SECOND_ADDRESS)
+        self.assertEqual(status, 0, attributes)
+        self.assertTrue(attributes["job-id"][0] > 0)
         import http.client
         for host in ("127.0.0.1", SECOND_ADDRESS):
             with self.subTest(web=host):
@@ -419,7 +425,7 @@ class PasswordTest(unittest.TestCase):
                                    {"Content-Type": "application/x-www-form-urlencoded"})
                 self.assertIn(connection.getresponse().status, (UNAUTHORIZED, UPGRADE))
                 connection.close()
-        self.assertEqual(printers(self.app), ["p5"])
+        self.assertEqual(printers(self.app), ["label", "p5"])
 
 
 if __name__ == "__main__":

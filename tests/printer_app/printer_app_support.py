@@ -194,7 +194,7 @@ class PrinterApp:
         user: administration takes root or the server's user there (or a password)."""
         status, attributes = ipp_post_local(self.socket, "/ipp/system",
                                             self.create_printer_request(name, device_uri, driver))
-        if status >= 0x400:
+        if status > 0xFF:  # an IPP error, or an HTTP refusal
             raise RuntimeError("adding %s failed: %s" % (name, attributes.get("status-message")))
 
     def uri(self, name):
