@@ -124,8 +124,9 @@ class PrinterApp:
     are more "-o" values (file-directory=..., auth-service=...)."""
 
     def __init__(self, wrapper=(), log_level=os.environ.get("VELNOR_APP_LOG_LEVEL", "info"),
-                 options=(), listen="127.0.0.1", user=SERVER_USER, wait=True):
-        self.dir = tempfile.mkdtemp(prefix="app-")
+                 options=(), listen="127.0.0.1", user=SERVER_USER, wait=True, directory=None):
+        """directory: that of an earlier server (stopped or killed), whose state it takes up."""
+        self.dir = directory or tempfile.mkdtemp(prefix="app-")
         self.user = user
         self.uid = os.geteuid()
         if user is not None:
@@ -204,14 +205,24 @@ class PrinterApp:
         return self.proc.poll() is None
 
     def log_text(self):
-        return open(self.log, errors="replace").read() if os.path.exists(self.log) else ""
+        if not os.path.exists(self.log):
+            return ""
+        with open(self.log, errors="replace") as f:
+            return f.read()
 
-    def stop(self):
+    def kill(self):
+        """SIGKILL, leaving the directory as the server left it; the server's output."""
+        self.proc.kill()
+        out, _ = self.proc.communicate(timeout=60)
+        return out.decode(errors="replace")
+
+    def stop(self, keep=False):
+        """SIGTERM; the directory goes too unless keep (for a server that takes it up)."""
         if self.alive():
             self.proc.send_signal(signal.SIGTERM)
         out, _ = self.proc.communicate(timeout=120)
         log = self.log_text()
-        if not os.environ.get("VELNOR_KEEP_TEST_DIRS"):
+        if not keep and not os.environ.get("VELNOR_KEEP_TEST_DIRS"):
             shutil.rmtree(self.dir, ignore_errors=True)
         return self.proc.returncode, log[-3000:] + out.decode(errors="replace")
 
