@@ -153,6 +153,10 @@ class ConcurrencyTest(unittest.TestCase):
                     cancelled.append(second)
                 states = self.all_done(printer, jobs)
                 self.assertEqual({states[j] for j in jobs if j not in cancelled}, {9})
+                # The printer keeps a job's bytes once its connection ends, a moment after the
+                # job completed.
+                last = b'"JOB-%05d"' % (2 * (JOBS - 1))
+                wait_until(lambda: last in self.printed(printer), 30)
                 data = self.printed(printer)
                 for round_ in range(JOBS):
                     self.assertEqual(data.count(b'"JOB-%05d"' % (2 * round_)), 1, round_)
