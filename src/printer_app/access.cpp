@@ -46,7 +46,6 @@ bool lookup_user(const char* name, uid_t uid, std::string* found_name, uid_t* fo
 bool is_admin(const std::string& user, uid_t uid, gid_t primary) {
   if (uid == 0 || uid == getuid()) return true;
   const std::string& group_name = access_settings().admin_group;
-  if (group_name.empty()) return false;
   struct group entry;
   struct group* result = nullptr;
   std::vector<char> buffer(16384);
@@ -355,8 +354,7 @@ void register_file_device() {
 }
 
 void install_access(pappl_system_t* system) {
-  const AccessSettings& settings = access_settings();
-  if (!settings.admin_group.empty()) papplSystemSetAdminGroup(system, settings.admin_group.c_str());
+  papplSystemSetAdminGroup(system, access_settings().admin_group.c_str());
   papplSystemSetAuthCallback(system, "Basic", authorize, nullptr);
 }
 

@@ -14,9 +14,9 @@
 namespace velnor::printer_app {
 
 struct AccessSettings {
-  std::string admin_group = "lpadmin";
-  std::string auth_service;    // PAM service for passwords over TCP; empty for none
-  std::string file_directory;  // where file: devices may write; empty for nowhere
+  std::string admin_group = "lpadmin";  // never empty
+  std::string auth_service;             // PAM service for passwords over TCP; empty for none
+  std::string file_directory;           // where file: devices may write; empty for nowhere
 };
 
 // The settings the callbacks read; set once, before the system runs.

@@ -117,7 +117,10 @@ pappl_system_t* create_system(int num_options, cups_option_t* options, void*) {
   }
   // Administration: the group, the password service over TCP, where file: devices write.
   AccessSettings& access = access_settings();
-  if (const char* group = option("admin-group")) access.admin_group = group;
+  // Never none: PAPPL would then ask for no group at all, which reads as printing.
+  if (const char* group = option("admin-group"); group != nullptr && *group) {
+    access.admin_group = group;
+  }
   if (const char* service = option("auth-service");
       service != nullptr && *service && std::strcmp(service, "none") != 0) {
     access.auth_service = service;
