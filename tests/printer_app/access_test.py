@@ -118,9 +118,13 @@ class AdministrationTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.app.stop()
+        _, output = cls.app.stop()
         cls.vp.stop()
         shutil.rmtree(cls.files, ignore_errors=True)
+        # Memory errors; leaks are the concurrency test's to judge.
+        for report in ("ERROR: AddressSanitizer", "runtime error:"):
+            if report in output:
+                raise AssertionError(output)
 
     def create(self, who, name, uri):
         return self.ask.post(who, "/ipp/system", self.app.create_printer_request(name, uri))[0]
