@@ -335,8 +335,10 @@ class ControlSocketTest(unittest.TestCase):
                 listener.settimeout(0.2)
                 listeners.append(listener)
 
+            finished = threading.Event()
+
             def listen():
-                for _ in range(100):
+                while not finished.is_set():
                     for listener in listeners:
                         try:
                             connection, _ = listener.accept()
@@ -351,6 +353,7 @@ class ControlSocketTest(unittest.TestCase):
                 [os.environ.get("VELNOR_PRINTER_APP", "velnor-printer-app"), "printers"],
                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60,
                 preexec_fn=lambda: (os.setgroups([]), os.setgid(65534), os.setuid(victim)))
+            finished.set()
             thread.join()
             self.assertEqual(heard, [])
             self.assertNotEqual(done.returncode, 0, done.stdout)
