@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "printer_app/job_claim.h"
 #include "printer_app/label_encoder.h"
 #include "printer_app/page_raster.h"
 
@@ -225,8 +224,6 @@ bool end_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
 
 // A job in the printer's language goes through unchanged, once for every copy.
 bool print_raw(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
-  const JobClaim claim(job);
-  if (!claim.claimed()) return true;  // printed already
   return guarded(job, [&] {
     // Allocated before the file is opened, so a failing allocation leaves no descriptor open.
     std::vector<char> buffer(kFlushBytes);

@@ -1,8 +1,8 @@
 """velnor-printer-app end to end: IPP clients print to it on loopback, and the virtual printer
 shows what reached the printer."""
 
-import http.client
 import os
+import pwd
 import shutil
 import subprocess
 import sys
@@ -14,8 +14,9 @@ from PIL import Image, ImageDraw, ImageFont
 import zxingcpp
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from printer_app_support import (PrinterApp, VirtualPrinter, ipptool, print_job, pwg,  # noqa
-                                 pwg_page, wait_job_done, wait_until, newest_job)
+from printer_app_support import (SERVER_USER, PrinterApp, VirtualPrinter, http_local,  # noqa
+                                 ipptool, print_job, pwg, pwg_page, wait_job_done, wait_until,
+                                 newest_job)
 
 RAW = "application/vnd.velnor-label"
 BARCODE = "LBL-2026-0042"
@@ -42,10 +43,14 @@ class EndToEndTest(unittest.TestCase):
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="e2e-")
         cls.vp = VirtualPrinter()
-        cls.app = PrinterApp(wrapper=os.environ.get("VELNOR_APP_WRAPPER", "").split())
-        cls.app.add("label", cls.vp.uri)
-        # A file device writes each job to a file of its own in this directory.
+        # A file device writes each job to a file of its own in this directory, the one where
+        # the server lets file devices write.
         cls.file_dir = tempfile.mkdtemp(prefix="file-printer-")
+        if SERVER_USER:
+            os.chown(cls.file_dir, pwd.getpwnam(SERVER_USER).pw_uid, -1)
+        cls.app = PrinterApp(wrapper=os.environ.get("VELNOR_APP_WRAPPER", "").split(),
+                             options=["file-directory=" + cls.file_dir])
+        cls.app.add("label", cls.vp.uri)
         cls.app.add("file", "file://" + cls.file_dir)
         cls.conformance_vp = VirtualPrinter()
         cls.vp_seen = 0
@@ -69,7 +74,9 @@ class EndToEndTest(unittest.TestCase):
         self.assertIsNotNone(attributes, "job %s did not end" % job)
         data = None
         if attributes["job-state"][0] == 9 and printer == "label":
-            newest = wait_until(lambda: self.vp.last_job() > self.vp_seen and self.vp.last_job())
+            # The newest job with bytes: a job aborted before its page leaves an empty one.
+            newest = wait_until(lambda: self.vp.last_job() > self.vp_seen and
+                                self.vp.job_bytes(self.vp.last_job()) and self.vp.last_job())
             self.assertIsNotNone(newest, "the printer saw no job")
             type(self).vp_seen = newest
             data = self.vp.job_bytes(newest)
@@ -162,12 +169,10 @@ class EndToEndTest(unittest.TestCase):
         # Without an avahi daemon PAPPL's own listing aborts inside avahi.
         status, output = self.app.command("devices", "-o", "verbose")
         self.assertEqual(status, 0, output)
-        connection = http.client.HTTPConnection("127.0.0.1", self.app.port, timeout=30)
-        connection.request("GET", "/addprinter")
-        answer = connection.getresponse()
-        page = answer.read().decode(errors="replace")
-        connection.close()
-        self.assertEqual(answer.status, 200)
+        # The page is an administrator's: asked for over the control socket.
+        status, page = http_local(self.app.socket, "GET", "/addprinter", timeout=30)
+        page = page.decode(errors="replace")
+        self.assertEqual(status, 200)
         self.assertIn("Add Printer", page)
         self.assertTrue(self.app.alive())
         self.assert_good_job_prints()
@@ -214,6 +219,53 @@ class EndToEndTest(unittest.TestCase):
                         self.assertTrue(printed.startswith(b"N\r\nq812\r\nQ406,24"))
                         self.assertIn(b"GW0,0,102,", printed)
                 self.assert_good_job_prints()
+
+    def test_a_document_that_ends_early_is_aborted_as_damaged(self):
+        png = os.path.join(self.work, "whole.png")
+        draw_label(png, 812, 406)
+        jpeg = os.path.join(self.work, "whole.jpg")
+        Image.open(png).convert("L").save(jpeg, dpi=(203, 203))
+        jpeg_data = open(jpeg, "rb").read()
+        scan = jpeg_data.index(b"\xff\xda")  # the scan's header, then its data
+        scan_header = scan + 2 + int.from_bytes(jpeg_data[scan + 2:scan + 4], "big")
+        png_data = open(png, "rb").read()
+        idat = png_data.index(b"IDAT")
+        idat_length = int.from_bytes(png_data[idat - 4:idat], "big")
+        page = pwg(pwg_page(812, 406, bytes([0] * 100 + [255] * 712)))
+        cases = [
+            ("JPEG cut after its header", jpeg_data[:scan_header], "image/jpeg"),
+            ("PWG raster of 10 bytes", page[:10], "image/pwg-raster"),
+            ("PWG page cut 10 bytes into its lines", page[:4 + 1796 + 10], "image/pwg-raster"),
+            ("PNG cut in its image data", png_data[:idat + 4 + idat_length // 2], "image/png"),
+        ]
+        for name, data, document_format in cases:
+            with self.subTest(name):
+                seen = self.vp.last_job()
+                job, answer = print_job(self.app, "label", data, document_format,
+                                        [("keyword", "media", "oe_4x2-label_4x2in")])
+                self.assertIsNotNone(job, answer)
+                attributes, _ = self.printed(job)
+                self.assertEqual(attributes["job-state"][0], 8, attributes)
+                self.assertIn("document-format-error", attributes["job-state-reasons"])
+                printed = [self.vp.job_bytes(n) for n in range(seen + 1, self.vp.last_job() + 1)]
+                self.assertEqual([p for p in printed if p], [], "a damaged document printed")
+                self.assert_good_job_prints()
+
+    def test_repeated_requested_attributes_cost_no_more_than_one(self):
+        from printer_app_support import _attribute, ipp_post, ipp_request
+
+        def get_attributes(repeats):
+            body = ipp_request(0x000B, self.app.uri("label"))[:-1]
+            body += _attribute("keyword", "requested-attributes", "all")
+            body += _attribute("keyword", "", "all") * (repeats - 1) + b"\x03"
+            return ipp_post(self.app.port, "/ipp/print/label", body, timeout=120)
+        once_status, once = get_attributes(1)
+        # 12 KB of request: minutes of the server's time when each repeat costs its own.
+        status, answer = get_attributes(4000)
+        self.assertEqual((once_status, status), (0, 0))
+        self.assertEqual(set(answer), set(once))
+        self.assertGreater(len(answer), 50)
+        self.assert_good_job_prints()
 
     def test_a_client_that_stops_sending(self):
         import socket
