@@ -103,9 +103,11 @@ class PrinterApp:
     """velnor-printer-app server in the foreground on a free loopback port, with its state,
     spool, temporary directory and log in a directory of its own."""
 
-    def __init__(self, wrapper=(), log_level=os.environ.get("VELNOR_APP_LOG_LEVEL", "info")):
-        self.dir = tempfile.mkdtemp(prefix="app-")
-        self.port = free_port()
+    def __init__(self, wrapper=(), log_level=os.environ.get("VELNOR_APP_LOG_LEVEL", "info"),
+                 directory=None, port=None):
+        # A directory given is an earlier server's: this one starts from its state.
+        self.dir = directory or tempfile.mkdtemp(prefix="app-")
+        self.port = port or free_port()
         self.env = dict(os.environ, TMPDIR=self.dir, HOME=self.dir)
         self.log = os.path.join(self.dir, "app.log")
         self.started = time.monotonic()
@@ -166,12 +168,13 @@ class PrinterApp:
     def log_text(self):
         return open(self.log, errors="replace").read() if os.path.exists(self.log) else ""
 
-    def stop(self):
+    def stop(self, keep=False):
+        """Stops the server; keep leaves its directory for a server started after it."""
         if self.alive():
             self.proc.send_signal(signal.SIGTERM)
         out, _ = self.proc.communicate(timeout=120)
         log = self.log_text()
-        if not os.environ.get("VELNOR_KEEP_TEST_DIRS"):
+        if not keep and not os.environ.get("VELNOR_KEEP_TEST_DIRS"):
             shutil.rmtree(self.dir, ignore_errors=True)
         return self.proc.returncode, log[-3000:] + out.decode(errors="replace")
 
