@@ -6,10 +6,11 @@
 namespace velnor::printer_app {
 
 // The printer's darkness settings, and the "printer-darkness-configured" (0..100) that stands
-// for the printer's default.
+// for its default, level 8: 53 %, as PAPPL's web page lists the levels (100 * level / 15), so
+// that saving the page keeps it.
 inline constexpr int kMinDarkness = 0;
 inline constexpr int kMaxDarkness = 15;
-inline constexpr int kDefaultDarknessPercent = 50;
+inline constexpr int kDefaultDarknessPercent = 53;
 // The printer's speed settings, in inches a second; IPP counts hundredths of a millimetre a
 // second.
 inline constexpr int kMinSpeed = 1;

@@ -406,6 +406,56 @@ class EndToEndTest(unittest.TestCase):
             "features")
         self.assertTrue(printed.startswith(b"N\r\nq812\r\nQ406,20\r\nR8,16\r\nZT\r\n"), printed[:60])
 
+    def test_printer_defaults_set_on_the_web_page_and_over_ipp_are_kept(self):
+        import re
+        from printer_app_support import ipp_post, ipp_request
+        app = PrinterApp()
+        try:
+            app.add("kept", self.vp.uri)
+            code, output = ipptool(app.uri("kept"), "set-label-defaults.test", mode="cutter",
+                                   cut=2, gap=30, direction="top-first", darkness=53,
+                                   speed=3 * 2540, left=100, top=200)
+            self.assertEqual(code, 0, output)
+            # The printing defaults page: darkness, speed and the vendor attributes.
+            connection = http.client.HTTPConnection("127.0.0.1", app.port, timeout=30)
+            connection.request("GET", "/kept/printing")
+            page = connection.getresponse().read().decode(errors="replace")
+            connection.close()
+            for name in ("print-darkness", "print-speed", "label-gap-dots", "label-cut-every",
+                         "label-direction"):
+                self.assertIn('name="%s"' % name, page)
+            session = re.search(r'name="session" value="([^"]+)"', page).group(1)
+            form = ("session=%s&print-darkness=100&print-speed=5&label-gap-dots=40&"
+                    "label-cut-every=3&label-direction=bottom-first" % session)
+            connection = http.client.HTTPConnection("127.0.0.1", app.port, timeout=30)
+            connection.request("POST", "/kept/printing", form,
+                               {"Content-Type": "application/x-www-form-urlencoded"})
+            self.assertIn("Changes saved", connection.getresponse().read().decode(errors="replace"))
+            connection.close()
+            app.stop(keep=True)
+            app = PrinterApp(directory=app.dir)
+            attributes = ipp_post(app.port, "/ipp/print/kept",
+                                  ipp_request(0x000B, app.uri("kept")))[1]
+            kept = {name: attributes.get(name, [None])[0] for name in (
+                "printer-darkness-configured", "print-speed-default", "label-mode-configured",
+                "label-gap-dots-default", "label-cut-every-default", "label-direction-default")}
+            self.assertEqual(kept, {"printer-darkness-configured": 100,
+                                    "print-speed-default": 5 * 2540,
+                                    "label-mode-configured": "cutter",
+                                    "label-gap-dots-default": 40, "label-cut-every-default": 3,
+                                    "label-direction-default": "bottom-first"})
+            before = self.vp.last_job()
+            job, _ = print_job(app, "kept", pwg(pwg_page(812, 406, bytes([0] * 8 + [255] * 804))),
+                               "image/pwg-raster", [("keyword", "media", "oe_4x2-label_4x2in")])
+            self.assertEqual(wait_job_done(app, "kept", job)["job-state"][0], 9)
+            newest = wait_until(lambda: self.vp.last_job() > before and self.vp.last_job())
+            type(self).vp_seen = newest
+            printed = self.vp.job_bytes(newest)
+            self.assertTrue(printed.startswith(
+                b"N\r\nq812\r\nQ406,40\r\nR8,16\r\nZB\r\nS5\r\nH15\r\nCT3\r\n"), printed[:60])
+        finally:
+            app.stop()
+
     def test_test_page_from_the_web_page(self):
         import re
         connection = http.client.HTTPConnection("127.0.0.1", self.app.port, timeout=30)

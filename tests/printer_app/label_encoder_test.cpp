@@ -400,6 +400,11 @@ TEST(LabelSettingsTest, DarknessAndSpeedSpanThePrintersRange) {
       {0, 0, 0},     {0, 50, 8},   {100, 0, 15}, {100, -50, 8}, {100, -100, 0},
       {150, 0, 15},  {50, 200, 15}, {50, -200, 0},
   };
+  // Each level as the web page offers it comes back as that level.
+  for (int level = kMinDarkness; level <= kMaxDarkness; ++level) {
+    EXPECT_EQ(darkness_level(100 * level / 15, 0), level) << level;
+  }
+  EXPECT_EQ(darkness_level(kDefaultDarknessPercent, 0), 8);
   for (const Case& c : darkness) {
     EXPECT_EQ(darkness_level(c.configured, c.relative), c.level)
         << "configured " << c.configured << ", print-darkness " << c.relative;
