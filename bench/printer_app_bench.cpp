@@ -29,7 +29,6 @@ namespace {
 
 using velnor::printer_app::LabelEncoder;
 using velnor::printer_app::LabelSetup;
-using velnor::printer_app::PageRaster;
 using velnor::printer_app::Samples;
 
 // A shipping label's raster in 8-bit gray (0 = black): a frame, lines of text-like marks and a
@@ -70,17 +69,22 @@ struct Label {
 std::string encode(const Label& label) {
   std::string out;
   LabelEncoder encoder(out);
-  LabelSetup setup;
+  LabelSetup setup{};
   setup.width = label.width;
   setup.height = label.height;
+  setup.gap = 24;
+  setup.direction = 'T';
+  setup.speed = 3;
+  setup.darkness = 8;
+  setup.copies = 1;
   encoder.start(setup);
   unsigned char threshold[16];
   std::fill(std::begin(threshold), std::end(threshold), 127);
-  const PageRaster raster{label.width, label.height, Samples::kGray8};
   std::vector<unsigned char> row((label.width + 7) / 8);
   for (int y = 0; y < label.height; ++y) {
     velnor::printer_app::black_row(label.gray.data() + static_cast<std::size_t>(y) * label.width,
-                                   raster, threshold, label.width, row.data());
+                                   label.width, Samples::kGray8, threshold, label.width,
+                                   row.data());
     encoder.add_row(row.data());
   }
   encoder.finish();

@@ -5,7 +5,8 @@
 #   Freetype::Freetype, Fontconfig::Fontconfig   text: the Linux backend and the preview
 #   velnor::cups                                 libcups: the Linux spooler
 #   PNG::PNG, ZLIB::ZLIB                         the preview's PNG files, the printer app's
-#   velnor::pappl                                PAPPL: the printer application (Linux)
+#   velnor::pappl                                PAPPL, patched: the printer application
+#                                                (Linux; cmake/Pappl.cmake)
 #   velnor::zint                                 the preview's barcodes and PDF417 symbols
 #   velnor::httplib, nlohmann_json::nlohmann_json, CLI11::CLI11   velnor-preview
 #   GTest::gtest, GTest::gmock, velnor::zxing    the tests
@@ -35,8 +36,7 @@ if(NOT WIN32)
 
   if(VELNOR_BUILD_PRINTER_APP)
     find_package(PNG REQUIRED)
-    pkg_check_modules(velnor_pappl REQUIRED IMPORTED_TARGET pappl)
-    add_library(velnor::pappl ALIAS PkgConfig::velnor_pappl)
+    include(cmake/Pappl.cmake)
   endif()
 
   if(VELNOR_BUILD_TESTS)

@@ -13,8 +13,9 @@ packages=(
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libcups2-dev
   # the preview renderer and the virtual printer
   libzint-dev libpng-dev libcpp-httplib-dev libcli11-dev nlohmann-json3-dev
-  # the printer application (velnor-printer-app)
-  libpappl-dev
+  # the printer application (velnor-printer-app): what the patched PAPPL that
+  # scripts/pappl.sh builds from Debian's source needs
+  libavahi-client-dev libgnutls28-dev libjpeg-dev libpam0g-dev libusb-1.0-0-dev zlib1g-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev

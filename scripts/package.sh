@@ -38,7 +38,9 @@ velnor ($version) unstable; urgency=medium
  -- velnor developers <velnor@example.org>  $(date -R -d @"${SOURCE_DATE_EPOCH:-$commit_time}")
 CHANGELOG
   echo "building the Debian packages (log: $stage/build.log)"
-  (cd "$source" && DEB_BUILD_OPTIONS="nocheck noddebs parallel=$jobs" \
+  # The copy shares the checkout's cache of the patched PAPPL (scripts/pappl.sh).
+  (cd "$source" && VELNOR_PAPPL_CACHE="$root/build/pappl" \
+    DEB_BUILD_OPTIONS="nocheck noddebs parallel=$jobs" \
     dpkg-buildpackage -b -us -uc >"$stage/build.log" 2>&1) ||
     { tail -40 "$stage/build.log"; return 1; }
   rm -f "$out"/*.deb

@@ -8,8 +8,8 @@
 # versions and this script; build/windows-deps/ARCH/prefix points at the current one. A build
 # whose key is there already is reused, so a second run rebuilds nothing. The licence texts go
 # to PREFIX/share/licenses/.
-# The sources come through an apt configuration of this script's own (the same Debian mirror
-# and suite as the machine's own entry, as deb-src); the machine's own sources stay untouched.
+# The sources come through an apt configuration of this script's own
+# (scripts/lib/debian-source.sh); the machine's own sources stay untouched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,54 +20,23 @@ jobs=$(nproc)
 cache=$root/build/windows-deps
 packages=(zlib libpng1.6 freetype zint cpp-httplib)
 
-apt_dir=$cache/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$cache/sources"
-apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/nonexistent
-             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
-             -o APT::Sandbox::User=root -qq)
-
-# The machine's own Debian entry: its URI and main suite (the one without a -updates or
-# -security suffix).
-if [[ ! -s $apt_dir/sources.list ]]; then
-  entry=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Identifier: Packages' |
-          awk '$2 !~ /-/ && $1 ~ /debian/ {print; exit}')
-  [[ -n $entry ]] || { echo "windows-deps: no Debian entry in the apt sources" >&2; exit 1; }
-  echo "deb-src $entry main" >"$apt_dir/sources.list"
-fi
-# A failed refresh (no network) keeps the index of the last run.
-apt-get "${apt_options[@]}" update >/dev/null 2>&1 ||
-  echo "windows-deps: the source index could not be refreshed; using the last one" >&2
-
-version_of() {
-  apt-cache "${apt_options[@]}" showsrc "$1" |
-    awk -v p="$1" '/^Package:/ {ok = ($2 == p)} ok && /^Version:/ {print $2; exit}'
-}
+mkdir -p "$cache/sources"
+# shellcheck source=scripts/lib/debian-source.sh
+source "$root/scripts/lib/debian-source.sh"
+debian_source_init windows-deps "$cache"
 declare -A versions
 for package in "${packages[@]}"; do
-  versions[$package]=$(version_of "$package")
-  [[ -n ${versions[$package]} ]] || { echo "windows-deps: no source of $package" >&2; exit 1; }
+  versions[$package]=$(debian_source_version "$package")
 done
 key_text=$(for p in "${packages[@]}"; do echo "$p ${versions[$p]}"; done
            dpkg-query -W -f='${Package} ${Version}\n' libcli11-dev nlohmann-json3-dev
-           sha256sum "$0" cmake/toolchains/mingw-common.cmake | cut -d' ' -f1)
+           sha256sum "$0" scripts/lib/debian-source.sh cmake/toolchains/mingw-common.cmake |
+             cut -d" " -f1)
 key=$(sha256sum <<<"$key_text" | cut -c1-16)
 
 # Source trees, unpacked with Debian's patches applied, one per version.
 source_dir() {
-  local package=$1 version=${versions[$1]}
-  local upstream=${version#*:}
-  upstream=${upstream%-*}
-  local dir=$cache/sources/$package-$version
-  if [[ ! -f $dir/.unpacked ]]; then
-    rm -rf "$dir" "$cache/sources/download-$package"
-    mkdir -p "$cache/sources/download-$package"
-    (cd "$cache/sources/download-$package" &&
-      apt-get "${apt_options[@]}" source --download-only "$package=$version" >/dev/null &&
-      dpkg-source --no-check -x ./*.dsc "$dir" >/dev/null)
-    rm -rf "$cache/sources/download-$package"
-    touch "$dir/.unpacked"
-  fi
-  echo "$dir"
+  debian_source_dir "$1" "${versions[$1]}" "$cache/sources/$1-${versions[$1]}"
 }
 
 build_arch() {

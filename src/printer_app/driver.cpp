@@ -15,7 +15,6 @@
 
 #include "commands/label_setup.h"
 #include "printer_app/icons.h"
-#include "printer_app/job_claim.h"
 #include "printer_app/label_encoder.h"
 #include "printer_app/label_settings.h"
 #include "printer_app/page_raster.h"
@@ -329,6 +328,11 @@ bool start_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, 
     // PAPPL has turned and placed an image already; a raster is the client's own.
     state->placement = place_page(raster, label, scaling_of(options->print_scaling),
                                   state->image ? Turn::kNone : turn_of(options->orientation_requested));
+    papplLogJob(job, PAPPL_LOGLEVEL_DEBUG,
+                "page of %dx%d at %dx%d dpi on a label of %dx%d: placed at %d,%d as %dx%d",
+                raster.width, raster.height, raster.x_dpi, raster.y_dpi, label.width, label.height,
+                state->placement.x, state->placement.y, state->placement.width,
+                state->placement.height);
     if (state->placement.refused) {
       return refuse(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, state->placement.why);
     }
@@ -396,8 +400,6 @@ bool end_job(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
 
 // A job in the printer's language goes through unchanged, once for every copy.
 bool print_raw(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
-  const JobClaim claim(job);
-  if (!claim.claimed()) return true;  // printed already
   return guarded(job, [&] {
     // Allocated before the file is opened, so a failing allocation leaves no descriptor open.
     std::vector<char> buffer(kFlushBytes);

@@ -8,8 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "printer_app/job_claim.h"
-
 namespace velnor::printer_app {
 
 namespace {
@@ -52,8 +50,6 @@ int png_resolution(const unsigned char* data, std::size_t size) {
 }
 
 bool png_filter(pappl_job_t* job, pappl_device_t* device, void*) {
-  const JobClaim claim(job);
-  if (!claim.claimed()) return true;  // printed already
   // Allocated before the file is opened, so a failing allocation leaves no file open.
   std::vector<unsigned char> head(64 * 1024);
   const char* filename = papplJobGetFilename(job);
