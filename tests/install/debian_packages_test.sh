@@ -50,4 +50,4 @@ unshare --mount --propagation private bash -euo pipefail -c '
   env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     chroot "$root" bash /velnor-test/installed_packages_check.sh /velnor-test
 ' unshare-root "$work" "$share"
-echo "the Debian packages install, serve the README's C, Python and C# examples and purge cleanly"
+echo "the Debian packages install, serve the README's C, Python and C# examples and its printer application commands, and purge cleanly"

@@ -95,8 +95,9 @@ done
 left=()
 while IFS= read -r path; do
   [[ $path != /. ]] && [[ -e $path || -L $path ]] || continue
-  # Directories the system keeps for other packages.
-  [[ -d $path && ! -L $path && -n $(dpkg -S "$path" 2>/dev/null) ]] && continue
+  # Directories the system keeps for other packages (or links to them, as /lib is on a merged
+  # /usr).
+  [[ -d $path && -n $(dpkg -S "$(realpath "$path")" 2>/dev/null) ]] && continue
   left+=("$path")
 done <<<"$owned"
 ((${#left[@]} == 0)) || fail "left after the purge: ${left[*]}"
