@@ -271,8 +271,8 @@ bool start_job(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
     auto state = std::make_unique<JobState>();
     pappl_pr_driver_data_t data;
     papplPrinterGetDriverData(papplJobGetPrinter(job), &data);
-    // The media the printer can hold: labels with gaps. PAPPL does not check a job's media
-    // type, so one it cannot print ends here with the reason.
+    // The media the printer can hold: labels with gaps. PAPPL drops a job's own media type
+    // that is not supported, but not one the printer's media-col-default was given.
     if (options->media.type[0] != '\0' && std::strcmp(options->media.type, kMediaType) != 0) {
       return refuse(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR,
                     std::string("the media type '") + options->media.type +
