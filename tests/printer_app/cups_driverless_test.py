@@ -119,11 +119,19 @@ class CupsDriverlessTest(unittest.TestCase):
         self.assertIn(default, sizes)
 
     def test_4x6_pdfs_print_whole_dot_for_dot(self):
+        # LibreOffice's PDF is a fixture made once from its source beside it:
+        # soffice --headless --convert-to pdf libreoffice-4x6.fodt (LibreOffice 7.4, Debian 12).
+        libreoffice = os.path.join(self.work, "libreoffice-4x6.pdf")
+        shutil.copy(os.path.join(HERE, "data", "libreoffice-4x6.pdf"), libreoffice)
         pdfs = [("a 4x6 PDF", pillow_pdf(self.work, "pillow", 812, 1218, 400)),
-                ("Chromium's 4x6 PDF", chromium_pdf(self.work))]
-        for name, pdf in pdfs:
+                ("Chromium's 4x6 PDF", chromium_pdf(self.work)),
+                ("LibreOffice's 4x6 PDF", libreoffice)]
+        cases = [(name, pdf, ()) for name, pdf in pdfs]
+        # fit scales a 4x6 page to the 4x6 label's printable area: all of it, less 1/100 mm.
+        cases.append(("a 4x6 PDF, print-scaling fit", pdfs[0][1], ("-o", "print-scaling=fit")))
+        for name, pdf, options in cases:
             with self.subTest(name):
-                data, picture = self.lp(pdf)
+                data, picture = self.lp(pdf, *options)
                 reference = ghostscript(pdf, pdf + ".png")
                 agree = agreement(picture, reference) if picture.size == reference.size else None
                 found = zxingcpp.read_barcode(picture.convert("L"))
