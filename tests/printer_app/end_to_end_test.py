@@ -381,6 +381,16 @@ class EndToEndTest(unittest.TestCase):
                (hex(status), state and (state["job-state"][0], state["job-state-reasons"])))
         self.assertTrue(status >= 0x400 or status == 0x0001 or
                         (state is not None and state["job-state"][0] != 9), (status, state))
+        # A gap outside the language's 16..240 dots is dropped, and said so.
+        body = ipp_request(0x0002, self.app.uri("label"), document_format="image/pwg-raster",
+                           job_attributes=[("keyword", "media", "oe_2x1-label_2x1in"),
+                                           ("integer", "label-gap-dots", 5)])
+        status, answer = ipp_post(self.app.port, "/ipp/print/label",
+                                  body + pwg(pwg_page(406, 10, bytes(406))))
+        figure("label-gap-dots=5: status", hex(status))
+        self.assertEqual(status, 0x0001, answer)
+        done, printed = self.printed(answer["job-id"][0])
+        self.assertTrue(printed.startswith(setup_lines(406, 203)), printed[:60])
         # label-mode-configured=peel-off: no command of the language peels a label off.
         code, output = ipptool(self.app.uri("label"), "set-label-mode.test", mode="peel-off",
                                status="client-error-attributes-or-values-not-supported")
@@ -421,8 +431,8 @@ class EndToEndTest(unittest.TestCase):
             connection.request("GET", "/kept/printing")
             page = connection.getresponse().read().decode(errors="replace")
             connection.close()
-            for name in ("print-darkness", "print-speed", "label-gap-dots", "label-cut-every",
-                         "label-direction"):
+            for name in ("print-darkness", "print-speed", "label-mode-configured",
+                         "label-gap-dots", "label-cut-every", "label-direction"):
                 self.assertIn('name="%s"' % name, page)
             session = re.search(r'name="session" value="([^"]+)"', page).group(1)
             form = ("session=%s&print-darkness=100&print-speed=5&label-gap-dots=40&"
