@@ -86,6 +86,12 @@ class Printer {
   // Safe to call from any thread, also while feed runs; a job that starts later is not stopped.
   void cancel_job();
   void clear_output();
+  // While a job runs: a diagnostic raised as a label is composed names that label only once it
+  // prints. The first settled_diagnostics() of diagnostics() already name theirs;
+  // clear_settled_output drops them with the labels and actions and keeps the rest waiting, so
+  // that a host taking the output in the middle of a job reports what it would at its end.
+  std::size_t settled_diagnostics() const;
+  void clear_settled_output();
 
   const std::vector<PrintedLabel>& labels() const;
   const std::vector<Diagnostic>& diagnostics() const;

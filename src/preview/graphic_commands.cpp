@@ -1,5 +1,9 @@
 // The graphics: a bitmap sent inline ("GW"), graphics stored as PCX files, placed, deleted
 // and listed.
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "preview/commands.h"
 #include "preview/machine.h"
 #include "preview/pcx_decode.h"
@@ -15,29 +19,51 @@ bool printable(std::string_view line) {
   return true;
 }
 
+// Reports the line that a reading with fewer digits would take for the next command, when it
+// is one.
+bool report_digit_start(Machine& machine, const Place& place, int lines, int fewer,
+                        std::string_view next) {
+  if (!next.empty() && next.back() == '\r') next.remove_suffix(1);
+  if (next.empty() || !printable(next) || find_command(next) == nullptr) return false;
+  machine.reporter().diagnose(
+      place, -1,
+      format("GW: the bitmap's first byte is a digit, which a printer reads as part of the row "
+             "count: %lld lines read; with %lld, ",
+             lines, fewer) +
+          shown(next) + " would follow the bitmap");
+  return true;
+}
+
 // The header ends at its last digit, so a bitmap whose first bytes are digits is read with
 // them as more digits of the line count, as a printer reads it. Where a reading with fewer
 // digits ends its data just where a command line stands, that is what the host most likely
-// sent: reported, with the line it would have drawn.
+// sent: reported, with the line it would have drawn. A line that runs on past the data the
+// longer reading takes ends in the command line read after it.
 void check_digit_start(Machine& machine, std::string_view count, int bytes, int lines,
-                       std::string_view data) {
+                       std::string_view data, bool complete) {
+  std::vector<std::pair<int, std::string>> running_on;  // fewer, and the line's start
   for (std::size_t cut = 1; cut < count.size(); ++cut) {
     int fewer = 0;
     if (!parse_int(count.substr(0, count.size() - cut), &fewer) || fewer <= 0) continue;
     const long long end = static_cast<long long>(bytes) * fewer - static_cast<long long>(cut);
     if (end < 0 || end >= static_cast<long long>(data.size())) continue;
-    std::string_view next = data.substr(static_cast<std::size_t>(end));
+    const std::string_view next = data.substr(static_cast<std::size_t>(end));
     const std::size_t line_end = next.find('\n');
-    if (line_end == std::string_view::npos) continue;
-    next = next.substr(0, line_end);
-    if (!next.empty() && next.back() == '\r') next.remove_suffix(1);
-    if (next.empty() || !printable(next) || find_command(next) == nullptr) continue;
-    machine.report(format("GW: the bitmap's first byte is a digit, which a printer reads as part "
-                          "of the row count: %lld lines read; with %lld, ",
-                          lines, fewer) +
-                   shown(next) + " would follow the bitmap");
-    return;
+    if (line_end != std::string_view::npos) {
+      if (report_digit_start(machine, machine.place(), lines, fewer, next.substr(0, line_end))) {
+        return;
+      }
+    } else if (complete && next.size() < LineReader::kMaxLine) {
+      running_on.emplace_back(fewer, std::string(next));
+    }
   }
+  if (running_on.empty()) return;
+  machine.check_next_line([place = machine.place(), lines, running_on = std::move(running_on)](
+                              Machine& m, std::string_view line) {
+    for (const auto& [fewer, start] : running_on) {
+      if (report_digit_start(m, place, lines, fewer, start + std::string(line))) return;
+    }
+  });
 }
 
 Next bitmap(Machine& machine, std::string_view args) {
@@ -75,7 +101,7 @@ Next bitmap(Machine& machine, std::string_view args) {
   return {count, keep,
           [x, y, bytes, lines, keep, digits = std::string(digits)](
               Machine& m, std::string_view data, bool complete) {
-            if (keep) check_digit_start(m, digits, bytes, lines, data);
+            if (keep) check_digit_start(m, digits, bytes, lines, data, complete);
             if (!complete) {
               m.report(format("GW: the job ends %lld bytes into %lld of image data",
                               static_cast<long long>(data.size()),

@@ -75,6 +75,7 @@ void Machine::end_job() {
   try {
     if (!stopped_) {
       reader_.end(*this);
+      run_next_line_check({});
       if (recording_.active) {
         reporter_.diagnose(
             recording_.place, -1,
@@ -109,21 +110,23 @@ void Machine::settle() {
   prompts_.may_follow = false;
   form_depth_ = 0;
   next_ = Next();
+  next_line_check_ = nullptr;
   row_ = nullptr;
   stopped_ = false;
   job_started_ = false;
   ++job_;
 }
 
-void Machine::clear_output() {
+void Machine::clear_output(bool keep_waiting) {
   labels_.clear();
   output_ = 0;
-  reporter_.clear();
+  reporter_.clear(keep_waiting);
 }
 
 DataRequest Machine::on_line(std::string_view line, const Position& where) {
   if (form_depth_ == 0) place_ = Place{job_, where, {}};
   budget_.check();
+  run_next_line_check(line);
   Next next;
   if (recording_.active && line != "FE") {
     next = record_line(*this, line, where.header);
@@ -201,7 +204,15 @@ void Machine::on_data(std::string_view data, bool complete, const Position&) {
   if (next.take) next.take(*this, data, complete);
 }
 
+void Machine::run_next_line_check(std::string_view line) {
+  if (!next_line_check_) return;
+  const auto check = std::move(next_line_check_);
+  next_line_check_ = nullptr;
+  check(*this, line);
+}
+
 void Machine::on_overlong_line(const Position& where) {
+  next_line_check_ = nullptr;  // no command line
   if (form_depth_ == 0) place_ = Place{job_, where, {}};
   report(format("line longer than %lld bytes: skipped", LineReader::kMaxLine));
 }
@@ -229,6 +240,7 @@ void Machine::recall(const std::string& name, const std::string& body) {
   LineReader reader;
   reader.feed(reinterpret_cast<const unsigned char*>(body.data()), body.size(), lines);
   reader.end(lines);
+  run_next_line_check({});
   --form_depth_;
   place_ = outer;
 }

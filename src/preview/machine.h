@@ -6,6 +6,7 @@
 #define VELNOR_PREVIEW_MACHINE_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,8 @@ class Machine : public LineHandler {
   void feed(const unsigned char* data, std::size_t length);
   void end_job();
   void cancel_job() { budget_.cancel(); }
-  void clear_output();
+  // keep_waiting: the diagnostics that wait for their label stay.
+  void clear_output(bool keep_waiting = false);
   void set_limits(const JobLimits& limits) { budget_.set_limits(limits); }
   const JobLimits& limits() const { return budget_.limits(); }
   void set_output_budget(std::size_t bytes) { output_budget_ = bytes; }
@@ -78,6 +80,11 @@ class Machine : public LineHandler {
   // Runs a stored form's lines as if they stood here.
   void recall(const std::string& name, const std::string& body);
   int form_depth() const { return form_depth_; }
+  // A check that needs the command line after a block of data: given that line before it runs,
+  // or "" when the job or the recalled form ends first.
+  void check_next_line(std::function<void(Machine&, std::string_view)> check) {
+    next_line_check_ = std::move(check);
+  }
 
   // Storing a form: FS begins, FE ends.
   struct Recording {
@@ -107,6 +114,8 @@ class Machine : public LineHandler {
   void stop(const char* reason);
   // What a stopped or failed job leaves behind goes; the stored state stays.
   void settle();
+  // Runs the check waiting for the next command line, if any, with line.
+  void run_next_line_check(std::string_view line);
   std::string field_text(const std::vector<FieldPart>& field, const Place& place, bool report,
                          int label);
 
@@ -131,6 +140,7 @@ class Machine : public LineHandler {
   const CommandRow* row_ = nullptr;
   int form_depth_ = 0;
   Next next_;  // what the last line asked for
+  std::function<void(Machine&, std::string_view)> next_line_check_;
   Recording recording_;
   Prompts prompts_;
 };

@@ -25,6 +25,10 @@ void Printer::set_store_budget(std::size_t bytes) { machine_->store().set_budget
 void Printer::set_job_limits(const JobLimits& limits) { machine_->set_limits(limits); }
 const JobLimits& Printer::job_limits() const { return machine_->limits(); }
 void Printer::clear_output() { machine_->clear_output(); }
+std::size_t Printer::settled_diagnostics() const {
+  return machine_->reporter().settled_diagnostics();
+}
+void Printer::clear_settled_output() { machine_->clear_output(/*keep_waiting=*/true); }
 const std::vector<PrintedLabel>& Printer::labels() const { return machine_->labels(); }
 const std::vector<Diagnostic>& Printer::diagnostics() const {
   return machine_->reporter().diagnostics();

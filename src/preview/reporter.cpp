@@ -50,8 +50,9 @@ void Reporter::place_waiting(int label) {
   forget_waiting();
 }
 
-void Reporter::clear() {
-  diagnostics_.clear();
+void Reporter::clear(bool keep_waiting) {
+  diagnostics_.erase(diagnostics_.begin(),
+                     keep_waiting ? diagnostics_.begin() + waiting_from_ : diagnostics_.end());
   waiting_from_ = 0;
   actions_.clear();
   log_.clear();

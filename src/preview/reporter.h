@@ -38,7 +38,10 @@ class Reporter {
   void place_waiting(int label);
   void forget_waiting() { waiting_from_ = diagnostics_.size(); }
 
-  void clear();
+  // Those before the waiting ones name their label already.
+  std::size_t settled_diagnostics() const { return waiting_from_; }
+  // keep_waiting: the diagnostics still waiting for their label stay.
+  void clear(bool keep_waiting = false);
   const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
   const std::vector<Action>& actions() const { return actions_; }
   const std::vector<std::string>& command_log() const { return log_; }

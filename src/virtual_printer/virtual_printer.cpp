@@ -140,9 +140,9 @@ void VirtualPrinter::print(Job& job) {
     }
     const preview::Printer& made = *printer_;
     if (made.labels().size() >= kLabelsBeforeEnd ||
-        made.diagnostics().size() >= kEntriesBeforeEnd ||
+        made.settled_diagnostics() >= kEntriesBeforeEnd ||
         made.actions().size() >= kEntriesBeforeEnd) {
-      drain(job, &labels_done);
+      drain(job, &labels_done, false);
     }
   }
   try {
@@ -151,7 +151,7 @@ void VirtualPrinter::print(Job& job) {
     store_.add_diagnostic(
         job.id, {job.bytes.size(), 0, 0, std::string("the printer failed: ") + error.what()});
   }
-  drain(job, &labels_done);
+  drain(job, &labels_done, true);
   add_notes(store_, job);
   std::string kept_as = keep_job_file(job);
   if (cut_short_.id == job.id) cut_short_.kept_as = std::move(kept_as);
@@ -159,9 +159,12 @@ void VirtualPrinter::print(Job& job) {
   store_.end_job(job.id, std::make_shared<const std::string>(std::move(job.bytes)));
 }
 
-void VirtualPrinter::drain(const Job& job, unsigned* labels_done) {
+void VirtualPrinter::drain(const Job& job, unsigned* labels_done, bool job_ended) {
   const preview::Printer& made = *printer_;
-  for (const preview::Diagnostic& diagnostic : made.diagnostics()) {
+  const std::size_t diagnostics =
+      job_ended ? made.diagnostics().size() : made.settled_diagnostics();
+  for (std::size_t i = 0; i < diagnostics; ++i) {
+    const preview::Diagnostic& diagnostic = made.diagnostics()[i];
     store_.add_diagnostic(
         job.id, {diagnostic.offset, diagnostic.line, label_number(diagnostic.label, *labels_done),
                  diagnostic.message});
@@ -187,7 +190,11 @@ void VirtualPrinter::drain(const Job& job, unsigned* labels_done) {
         {job.id, number, label.width, label.height, label.copies, picture, preview_png(label)});
   }
   *labels_done += static_cast<unsigned>(labels.size());
-  printer_->clear_output();
+  if (job_ended) {
+    printer_->clear_output();
+  } else {
+    printer_->clear_settled_output();
+  }
 }
 
 void VirtualPrinter::publish_state() {

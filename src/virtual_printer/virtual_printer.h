@@ -49,7 +49,9 @@ class VirtualPrinter {
   void run();
   void print(Job& job);
   // Moves what the printer made so far to the store; labels_done counts the job's labels.
-  void drain(const Job& job, unsigned* labels_done);
+  // Before the job's end, the diagnostics that wait for the label being composed stay with the
+  // printer until it prints.
+  void drain(const Job& job, unsigned* labels_done, bool job_ended);
   void publish_state();
   bool write_file(const std::string& name, const std::string& bytes);
 

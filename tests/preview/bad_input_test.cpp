@@ -106,6 +106,8 @@ TEST(PreviewBadInputTest, EachBrokenPartIsReportedAndTheRestDrawn) {
 TEST(PreviewBadInputTest, MisreadingsAreReportedWithLineAndByte) {
   const std::string head = "N\r\nq200\r\nQ100,24\r\n";  // 18 bytes, 3 lines
   const std::string text = "T10,40,0,3,1,1,N,\"OK\"\r\n";
+  const std::string long_text =
+      "T10,40,0,3,1,1,N,\"A LINE RUNNING PAST THE BITMAP'S DATA WILL BE EATEN\"\r\n";
   struct Row {
     const char* name;
     std::string job;                       // after head
@@ -119,6 +121,15 @@ TEST(PreviewBadInputTest, MisreadingsAreReportedWithLineAndByte) {
         "the row count: 31 lines read; with 3, T10,40,0,3,1,1,N,\"OK\" would follow the bitmap",
         "line 4 byte 18: GW: the job ends 34 bytes into 62 of image data"},
        0},
+      // The line after the bitmap runs on past the 62 bytes of the longer reading: its end is
+      // read as a command of its own.
+      {"bitmap whose first byte is a digit, then a line longer than the bytes it takes",
+       std::string("GW10,10,2,3\x31\xFF\xFF\xFF\x00\x00", 17) + long_text + "W1,1\r\n",
+       {"line 4 byte 18: GW: the bitmap's first byte is a digit, which a printer reads as part of "
+        "the row count: 31 lines read; with 3, " +
+            long_text.substr(0, 70) + " would follow the bitmap",
+        "line 5 byte 92: unknown command: ILL BE EATEN\""},
+       1},
       {"setting written with a zero character",
        "O" + text + "W1,1\r\n",
        {"line 4 byte 18: O: expected one letter, not T10,40,0,3,1,1,N,\"OK\": a printer takes the "

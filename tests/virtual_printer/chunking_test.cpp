@@ -72,6 +72,52 @@ std::vector<std::size_t> random_chunks(std::size_t size, std::mt19937& random) {
   return chunks;
 }
 
+// Every job the printer served, in order, against the same bytes fed whole to the preview.
+void expect_served_as_fed_whole(PrinterProcess& printer, const std::vector<std::string>& jobs) {
+  ASSERT_TRUE(printer.wait_for_jobs(jobs.size(), std::chrono::seconds(60)));
+  const std::vector<RenderedJob> expected = render_directly(jobs);
+  const json listed = printer.get_json("/api/jobs?limit=500");
+  ASSERT_EQ(listed.size(), jobs.size());
+  for (const json& job : listed) {
+    const unsigned id = job["id"];
+    SCOPED_TRACE("job " + std::to_string(id) + ": " + escaped(jobs[id - 1].substr(0, 200)));
+    EXPECT_EQ(escaped(printer.get(job["raw"])), escaped(jobs[id - 1]));
+    EXPECT_EQ(served_diagnostics(job), expected[id - 1].diagnostics);
+    EXPECT_EQ(served_actions(job), expected[id - 1].actions);
+    std::vector<std::string> pngs;
+    for (const json& label : job["labels"]) {
+      pngs.push_back(printer.get("/labels/" + label.get<std::string>() + ".png"));
+    }
+    EXPECT_EQ(pngs.size(), expected[id - 1].pngs.size());
+    EXPECT_TRUE(pngs == expected[id - 1].pngs);
+  }
+}
+
+// Jobs that once printed otherwise through the network path, each sent a byte at a time, in
+// pieces of 7 bytes and whole.
+TEST(ChunkingTest, JobsThatOnceDivergedPrintAsTheSameBytesFedWhole) {
+  const std::vector<std::string> rows = {
+      // A form's bad line after it printed more labels than the printer hands over at once:
+      // its diagnostic names the label the job's last print makes.
+      std::string(
+          "FK\"CARD\"\r\nFS\"CARD\"\r\nVi0,8,L\r\n\"Name\"\r\nC0,3,R,+1\r\n,\"Serial\"\r\n\r\n"
+          "N\r\nW300\r\nQ80,0\r\nT10,10,0,3,1,1,N,\xFDNAME \"V0\x05\"!\"\r\n"
+          "T10,40,0,3,1,1,R,\"SERIAL \"C0\r\nFE\r\nFR\"CARD\"\r\n?\r\nAda\r\n7\r\nW3,2\r\n"),
+  };
+  PrinterProcess printer({"--max-labels", "1000000", "--max-kept", "4GiB"});
+  ASSERT_TRUE(printer.running());
+  std::vector<std::string> jobs;
+  for (const std::string& job : rows) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, job.size()}) {
+      ASSERT_TRUE(send_job(printer.tcp_port(), job,
+                           std::vector<std::size_t>((job.size() + piece - 1) / piece, piece)));
+      jobs.push_back(job);
+    }
+  }
+  expect_served_as_fed_whole(printer, jobs);
+  EXPECT_EQ(printer.stop(), 0);
+}
+
 TEST(ChunkingTest, RandomJobsInRandomChunksPrintAsTheSameBytesFedWhole) {
   // VELNOR_TEST_SEED replays a run.
   const char* replay = std::getenv("VELNOR_TEST_SEED");
@@ -91,24 +137,7 @@ TEST(ChunkingTest, RandomJobsInRandomChunksPrintAsTheSameBytesFedWhole) {
     ASSERT_TRUE(send_job(printer.tcp_port(), job, random_chunks(job.size(), random)));
     jobs.push_back(std::move(job));
   }
-  ASSERT_TRUE(printer.wait_for_jobs(jobs.size(), std::chrono::seconds(60)));
-
-  const std::vector<RenderedJob> expected = render_directly(jobs);
-  const json listed = printer.get_json("/api/jobs?limit=500");
-  ASSERT_EQ(listed.size(), jobs.size());
-  for (const json& job : listed) {
-    const unsigned id = job["id"];
-    SCOPED_TRACE("job " + std::to_string(id) + ": " + escaped(jobs[id - 1].substr(0, 200)));
-    EXPECT_EQ(escaped(printer.get(job["raw"])), escaped(jobs[id - 1]));
-    EXPECT_EQ(served_diagnostics(job), expected[id - 1].diagnostics);
-    EXPECT_EQ(served_actions(job), expected[id - 1].actions);
-    std::vector<std::string> pngs;
-    for (const json& label : job["labels"]) {
-      pngs.push_back(printer.get("/labels/" + label.get<std::string>() + ".png"));
-    }
-    EXPECT_EQ(pngs.size(), expected[id - 1].pngs.size());
-    EXPECT_TRUE(pngs == expected[id - 1].pngs);
-  }
+  expect_served_as_fed_whole(printer, jobs);
   EXPECT_EQ(printer.stop(), 0);
 }
 
