@@ -25,8 +25,12 @@ bool refuse(pappl_job_t* job, const char* why) {
   return false;
 }
 
+// Frees what libpng holds for the image, then the image itself.
 struct ImageFree {
-  void operator()(png_image* image) const { png_image_free(image); }
+  void operator()(png_image* image) const {
+    png_image_free(image);
+    delete image;
+  }
 };
 
 }  // namespace

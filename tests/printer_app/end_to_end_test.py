@@ -81,6 +81,10 @@ class EndToEndTest(unittest.TestCase):
         if not alive:
             print("velnor-printer-app ended early with status %s:\n%s" % (status, output),
                   file=sys.stderr)
+        # Under the sanitizers, the server's own errors and leaks end the run.
+        for report in ("AddressSanitizer", "runtime error:", "LeakSanitizer"):
+            if report in output:
+                raise AssertionError("velnor-printer-app: %s\n%s" % (report, output))
         cls.vp.stop()
         shutil.rmtree(cls.work, ignore_errors=True)
         shutil.rmtree(cls.file_dir, ignore_errors=True)
