@@ -10,10 +10,9 @@
 #include <png.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -176,11 +175,11 @@ bool start_server(velnor::testing::TempDir& dir) {
   server = new Server();
   server->dir = dir.path();
   server->port = 20000 + getpid() % 20000;
-  server->pid = run_command(
-      {app_program(), "server", "-o", "server-port=" + std::to_string(server->port), "-o",
-       "listen-hostname=127.0.0.1", "-o", "spool-directory=" + dir.file("spool"), "-o",
-       "log-file=" + dir.file("app.log"), "-o", "server-options=no-tls"},
-      server->dir);
+  server->pid =
+      run_command({app_program(), "server", "-o", "server-port=" + std::to_string(server->port),
+                   "-o", "listen-hostname=127.0.0.1", "-o", "spool-directory=" + dir.file("spool"),
+                   "-o", "log-file=" + dir.file("app.log"), "-o", "server-options=no-tls"},
+                  server->dir);
   for (int i = 0; i < 200; ++i) {  // until it answers HTTP
     http_t* http = httpConnect2("127.0.0.1", server->port, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER,
                                 1, 100, nullptr);
@@ -309,17 +308,15 @@ bool start_cups(velnor::testing::TempDir& dir) {
       << "StateDir " << r << "/state\nTempDir " << r << "/tmp\nAccessLog " << r
       << "/log/access_log\nErrorLog " << r << "/log/error_log\nPageLog " << r
       << "/log/page_log\nUser lp\nGroup lp\nSandboxing Relaxed\n";
-  cups->pid = run_command({"/usr/sbin/cupsd", "-c", r + "/cupsd.conf", "-s", r + "/cups-files.conf",
-                           "-f"},
-                          r);
+  cups->pid = run_command(
+      {"/usr/sbin/cupsd", "-c", r + "/cupsd.conf", "-s", r + "/cups-files.conf", "-f"}, r);
   if (!wait_for_file(cups->socket)) return false;
   setenv("CUPS_SERVER", cups->socket.c_str(), 1);  // for lpadmin
   cupsSetServer(cups->socket.c_str());
-  const pid_t lpadmin =
-      run_command({"/usr/sbin/lpadmin", "-p", "label", "-E", "-v",
-                   "ipp://127.0.0.1:" + std::to_string(server->port) + "/ipp/print/label", "-m",
-                   "everywhere"},
-                  r);
+  const pid_t lpadmin = run_command(
+      {"/usr/sbin/lpadmin", "-p", "label", "-E", "-v",
+       "ipp://127.0.0.1:" + std::to_string(server->port) + "/ipp/print/label", "-m", "everywhere"},
+      r);
   int status = 0;
   waitpid(lpadmin, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -39,8 +39,9 @@ VLN_API int VLN_CALL VLN_SetDarkness(int darkness) {
 }
 
 VLN_API int VLN_CALL VLN_SetDirection(char direction) {
-  return port::run_command(VLN_E_DIRECTION_NOT_OPEN, VLN_E_DIRECTION_APPEND_FAILED,
-                           [&](CommandText& text) { return commands::direction_text(text, direction); });
+  return port::run_command(
+      VLN_E_DIRECTION_NOT_OPEN, VLN_E_DIRECTION_APPEND_FAILED,
+      [&](CommandText& text) { return commands::direction_text(text, direction); });
 }
 
 VLN_API int VLN_CALL VLN_SetPrinterState(char state) {
@@ -87,9 +88,8 @@ VLN_API int VLN_CALL VLN_CutPage(unsigned count) {
 }
 
 VLN_API int VLN_CALL VLN_CutPageTmp(unsigned count) {
-  return port::run_command(VLN_E_CUT_NOT_OPEN, VLN_E_CUT_APPEND_FAILED, [&](CommandText& text) {
-    return commands::cut_text(text, count);
-  });
+  return port::run_command(VLN_E_CUT_NOT_OPEN, VLN_E_CUT_APPEND_FAILED,
+                           [&](CommandText& text) { return commands::cut_text(text, count); });
 }
 
 }  // extern "C"

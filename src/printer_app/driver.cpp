@@ -146,8 +146,8 @@ struct JobState {
   unsigned char dither[16][16] = {};
   std::vector<unsigned char> row;
   VendorDefaults defaults;
-  bool image = false;      // PAPPL repeats an image's page for each copy
-  bool skipping = false;   // the page being sent is such a repeat
+  bool image = false;     // PAPPL repeats an image's page for each copy
+  bool skipping = false;  // the page being sent is such a repeat
   unsigned pages = 0;
 };
 
@@ -243,9 +243,9 @@ LabelSetup label_setup(const pappl_pr_options_t* options, const pappl_pr_driver_
   LabelSetup setup{};
   setup.width = width;
   setup.height = height;
-  setup.gap = parsed_integer(vendor_value(options, kGapAttribute, defaults.gap), default_gap(dpi),
-                             static_cast<int>(commands::kMinGap),
-                             static_cast<int>(commands::kMaxGap));
+  setup.gap =
+      parsed_integer(vendor_value(options, kGapAttribute, defaults.gap), default_gap(dpi),
+                     static_cast<int>(commands::kMinGap), static_cast<int>(commands::kMaxGap));
   const pappl_media_col_t& ready = ready_media(data);
   const int left = options->media.left_offset != 0 ? options->media.left_offset : ready.left_offset;
   const int top = options->media.top_offset != 0 ? options->media.top_offset : ready.top_offset;
@@ -261,8 +261,8 @@ LabelSetup label_setup(const pappl_pr_options_t* options, const pappl_pr_driver_
                                                  1, static_cast<int>(commands::kMinCutCount),
                                                  static_cast<int>(commands::kMaxCutCount)))
           : 0;
-  setup.copies = static_cast<unsigned>(std::clamp(options->copies, 1,
-                                                  static_cast<int>(commands::kMaxPrintCount)));
+  setup.copies = static_cast<unsigned>(
+      std::clamp(options->copies, 1, static_cast<int>(commands::kMaxPrintCount)));
   return setup;
 }
 
@@ -313,7 +313,8 @@ bool start_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, 
     }
     pappl_pr_driver_data_t data;
     papplPrinterGetDriverData(papplJobGetPrinter(job), &data);
-    const int dpi = options->printer_resolution[0] > 0 ? options->printer_resolution[0] : data.x_default;
+    const int dpi =
+        options->printer_resolution[0] > 0 ? options->printer_resolution[0] : data.x_default;
     Label& label = state->label;
     label.x_dpi = label.y_dpi = dpi;
     label.width = dots(options->media.size_width, dpi);
@@ -326,8 +327,9 @@ bool start_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, 
                         std::to_string(commands::kMaxLabelHeight) + " the printer takes");
     }
     // PAPPL has turned and placed an image already; a raster is the client's own.
-    state->placement = place_page(raster, label, scaling_of(options->print_scaling),
-                                  state->image ? Turn::kNone : turn_of(options->orientation_requested));
+    state->placement =
+        place_page(raster, label, scaling_of(options->print_scaling),
+                   state->image ? Turn::kNone : turn_of(options->orientation_requested));
     papplLogJob(job, PAPPL_LOGLEVEL_DEBUG,
                 "page of %dx%d at %dx%d dpi on a label of %dx%d: placed at %d,%d as %dx%d",
                 raster.width, raster.height, raster.x_dpi, raster.y_dpi, label.width, label.height,
@@ -341,7 +343,8 @@ bool start_page(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, 
       papplLogJob(job, PAPPL_LOGLEVEL_INFO, "%s", state->placement.why.c_str());
     }
     state->canvas.reset();
-    if (!state->placement.dot_for_dot(label)) state->canvas.emplace(raster, label, state->placement);
+    if (!state->placement.dot_for_dot(label))
+      state->canvas.emplace(raster, label, state->placement);
     state->setup = label_setup(options, data, state->defaults, label.width, label.height, dpi);
     state->row.assign(static_cast<std::size_t>((label.width + 7) / 8), 0);
     state->encoder.start(state->setup);
@@ -377,8 +380,8 @@ bool end_page(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device, uns
     bool ok = true;
     if (state->canvas) {
       for (int y = 0; ok && y < state->label.height; ++y) {
-        black_row(state->canvas->row(y), state->label.width, Samples::kGray8,
-                  state->dither[y & 15], state->label.width, state->row.data());
+        black_row(state->canvas->row(y), state->label.width, Samples::kGray8, state->dither[y & 15],
+                  state->label.width, state->row.data());
         state->encoder.add_row(state->row.data());
         ok = state->out.size() < kFlushBytes || drain(*state, device);
       }
@@ -443,8 +446,8 @@ const char* test_page(pappl_printer_t* printer, char* buffer, size_t size) {
     const int dpi = data.x_default;
     LabelSetup setup{};
     setup.width = dots(media.size_width, dpi);
-    setup.height = std::min(dots(media.size_length, dpi),
-                            static_cast<int>(commands::kMaxLabelHeight));
+    setup.height =
+        std::min(dots(media.size_length, dpi), static_cast<int>(commands::kMaxLabelHeight));
     const VendorDefaults defaults = vendor_defaults(printer);
     setup.gap = parsed_integer(defaults.gap, default_gap(dpi), static_cast<int>(commands::kMinGap),
                                static_cast<int>(commands::kMaxGap));
@@ -457,7 +460,8 @@ const char* test_page(pappl_printer_t* printer, char* buffer, size_t size) {
                           ? static_cast<unsigned>(parsed_integer(defaults.cut, 1, 1, 999))
                           : 0;
     setup.copies = 1;
-    const std::string job = test_page_job(setup, papplPrinterGetName(printer), dpi, media.size_name);
+    const std::string job =
+        test_page_job(setup, papplPrinterGetName(printer), dpi, media.size_name);
     std::snprintf(buffer, size, "%s/velnor-test-page-XXXXXX", papplGetTempDir());
     const int fd = mkstemp(buffer);
     if (fd < 0) return nullptr;
@@ -503,8 +507,8 @@ ipp_t* driver_attributes(int dpi) {
               static_cast<int>(commands::kMinCutCount), static_cast<int>(commands::kMaxCutCount));
   ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "label-cut-every-default", 1);
   static const char* const kDirections[] = {kTopFirst, kBottomFirst};
-  ippAddStrings(attrs, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD),
-                "label-direction-supported", 2, nullptr, kDirections);
+  ippAddStrings(attrs, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD), "label-direction-supported",
+                2, nullptr, kDirections);
   ippAddString(attrs, IPP_TAG_PRINTER, IPP_CONST_TAG(IPP_TAG_KEYWORD), "label-direction-default",
                nullptr, kTopFirst);
   return attrs;
@@ -531,8 +535,7 @@ bool driver_callback(pappl_system_t*, const char* driver_name, const char*, cons
   data->status_cb = status;
   data->testpage_cb = test_page;
   data->format = kRawFormat;
-  std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s",
-                model->driver.description);
+  std::snprintf(data->make_and_model, sizeof data->make_and_model, "%s", model->driver.description);
   set_icons(*data);
   data->ppm = 60;
   data->kind = PAPPL_KIND_LABEL;

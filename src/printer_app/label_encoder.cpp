@@ -117,7 +117,8 @@ void LabelEncoder::flush_band() {
   if (right >= whole && shift != 0 && whole > 0) {
     for (int r = 0; r < band_rows_; ++r) {
       const unsigned char* row = band_.data() + r * stride;
-      tail_[r] = static_cast<unsigned char>((row[whole - 1] << shift) | (row[whole] >> (8 - shift)));
+      tail_[r] =
+          static_cast<unsigned char>((row[whole - 1] << shift) | (row[whole] >> (8 - shift)));
     }
     right = whole - 1;
     tail = true;

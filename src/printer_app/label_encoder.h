@@ -18,14 +18,14 @@ namespace velnor::printer_app {
 
 // Every field is the driver's to fill: none has a default of its own.
 struct LabelSetup {
-  int width;          // dots across, 1.. (the printer's own head width bounds it)
-  int height;         // rows, commands::kMinLabelHeight..kMaxLabelHeight
-  int gap;            // dots between labels, commands::kMinGap..kMaxGap
-  int origin_x;       // the reference point, in dots
+  int width;     // dots across, 1.. (the printer's own head width bounds it)
+  int height;    // rows, commands::kMinLabelHeight..kMaxLabelHeight
+  int gap;       // dots between labels, commands::kMinGap..kMaxGap
+  int origin_x;  // the reference point, in dots
   int origin_y;
-  char direction;     // 'T' top first, 'B' turned half a turn
-  int speed;          // the printer's speed setting
-  int darkness;       // the printer's darkness setting
+  char direction;      // 'T' top first, 'B' turned half a turn
+  int speed;           // the printer's speed setting
+  int darkness;        // the printer's darkness setting
   unsigned cut_every;  // 0: no cut command; else cut after every cut_every labels
   unsigned copies;     // commands::kMinPrintCount..kMaxPrintCount
 };

@@ -49,10 +49,9 @@ Placement place_page(const PageRaster& raster, const Label& label, Scaling scali
                              ? (quarter ? raster.x_dpi : raster.y_dpi)
                              : label.y_dpi;
   const double natural_width = static_cast<double>(place.turned_width) * label.x_dpi / page_x_dpi;
-  const double natural_height =
-      static_cast<double>(place.turned_height) * label.y_dpi / page_y_dpi;
-  const bool fits = std::lround(natural_width) <= label.width &&
-                    std::lround(natural_height) <= label.height;
+  const double natural_height = static_cast<double>(place.turned_height) * label.y_dpi / page_y_dpi;
+  const bool fits =
+      std::lround(natural_width) <= label.width && std::lround(natural_height) <= label.height;
   if (scaling == Scaling::kAuto || scaling == Scaling::kAutoFit) {
     if (fits) {
       scaling = Scaling::kNone;
@@ -71,8 +70,8 @@ Placement place_page(const PageRaster& raster, const Label& label, Scaling scali
   place.y = (label.height - place.height) / 2;
   if (place.width > label.width || place.height > label.height) {
     place.cut = true;
-    place.why = "the page of " + size_text(raster.width, raster.height) + " dots is cut to the label's " +
-                size_text(label.width, label.height);
+    place.why = "the page of " + size_text(raster.width, raster.height) +
+                " dots is cut to the label's " + size_text(label.width, label.height);
   }
   return place;
 }

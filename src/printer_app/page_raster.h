@@ -31,10 +31,10 @@ enum class Scaling { kAuto, kAutoFit, kFit, kFill, kNone };
 
 // "orientation-requested": how the page is turned before it is placed.
 enum class Turn {
-  kNone,           // portrait
-  kLeft,           // landscape: a quarter turn counter-clockwise
-  kRight,          // reverse landscape: a quarter turn clockwise
-  kHalf,           // reverse portrait
+  kNone,   // portrait
+  kLeft,   // landscape: a quarter turn counter-clockwise
+  kRight,  // reverse landscape: a quarter turn clockwise
+  kHalf,   // reverse portrait
 };
 
 // The label: its dots, its resolution, and whether its media has no margins (where "auto"
@@ -55,11 +55,11 @@ struct Placement {
   int width = 0;
   int height = 0;
   Turn turn = Turn::kNone;
-  int turned_width = 0;   // the page's samples across and down once turned
+  int turned_width = 0;  // the page's samples across and down once turned
   int turned_height = 0;
-  bool refused = false;   // a page or a label of no dots
-  bool cut = false;       // part of the page falls off the label
-  std::string why;        // set when refused or cut
+  bool refused = false;  // a page or a label of no dots
+  bool cut = false;      // part of the page falls off the label
+  std::string why;       // set when refused or cut
 
   // True when the page is the label, dot for dot: its lines can go to the printer as they come.
   bool dot_for_dot(const Label& label) const;
@@ -96,8 +96,8 @@ class LabelCanvas {
   int width_;
   int height_;
   std::vector<unsigned char> pixels_;
-  std::vector<int> column_source_;  // per label column, the turned page's column (-1: none)
-  std::vector<int> row_source_;     // per label row, the turned page's row (-1: none)
+  std::vector<int> column_source_;   // per label column, the turned page's column (-1: none)
+  std::vector<int> row_source_;      // per label row, the turned page's row (-1: none)
   std::vector<unsigned char> gray_;  // the line being taken, as gray
 };
 

@@ -52,8 +52,7 @@ std::string test_page_job(const LabelSetup& setup, const std::string& name, int 
   };
   // As many lines as leave room for the barcode below them.
   const int room = setup.height - 2 * kInset - kBarcodeHeight;
-  const int shown_lines =
-      std::clamp(room / kLinePitch, 0, static_cast<int>(lines.size()));
+  const int shown_lines = std::clamp(room / kLinePitch, 0, static_cast<int>(lines.size()));
   commands::FieldBuffer field;
   int y = kInset;
   for (int i = 0; i < shown_lines; ++i, y += kLinePitch) {
@@ -64,7 +63,8 @@ std::string test_page_job(const LabelSetup& setup, const std::string& name, int 
     line(port::Outcome::append());
   }
   const char* data = commands::quoted_field(kTestPageBarcode, field);
-  text.format("B%d,%d,0,1,2,4,%d,N,", kInset, y, std::min(kBarcodeHeight, setup.height - y - kInset));
+  text.format("B%d,%d,0,1,2,4,%d,N,", kInset, y,
+              std::min(kBarcodeHeight, setup.height - y - kInset));
   text.add(data);
   line(port::Outcome::append());
   encoder.finish();

@@ -82,7 +82,9 @@ std::string encode(Bitmap& bitmap, const LabelSetup& setup) {
   return out;
 }
 
-std::string encode(Bitmap& bitmap) { return encode(bitmap, plain_setup(bitmap.width, bitmap.height)); }
+std::string encode(Bitmap& bitmap) {
+  return encode(bitmap, plain_setup(bitmap.width, bitmap.height));
+}
 
 std::string bytes(std::initializer_list<unsigned char> list) {
   return std::string(list.begin(), list.end());
@@ -93,8 +95,8 @@ TEST(LabelEncoderTest, ExactBytes) {
     const char* name;
     int width, height;
     std::vector<std::vector<unsigned char>> rows;  // 1 = black
-    int label_height;   // 0: the bitmap's
-    std::string bands;  // between the setup lines and the print line
+    int label_height;                              // 0: the bitmap's
+    std::string bands;                             // between the setup lines and the print line
   };
   const Case cases[] = {
       {"blank label: no band at all", 16, 3, {{0, 0}, {0, 0}, {0, 0}}, 0, ""},
@@ -239,8 +241,15 @@ TEST(LabelEncoderTest, PrinterPrintsTheBitmapDotForDot) {
   }
 }
 
+// A page of eight-bit gray, and a label with margins, both at one resolution.
+PageRaster gray_page(int width, int height, int dpi) {
+  return {width, height, dpi, dpi, Samples::kGray8};
+}
+
+Label label_of(int width, int height) { return {width, height, 203, 203, false}; }
+
 TEST(PageRasterTest, PlacementFollowsScalingAndOrientation) {
-  const Label label{812, 1218, 203, 203, false};
+  const Label label = label_of(812, 1218);
   Label borderless = label;
   borderless.borderless = true;
   struct Case {
@@ -252,45 +261,45 @@ TEST(PageRasterTest, PlacementFollowsScalingAndOrientation) {
     int x, y, width, height;
     bool dot_for_dot, cut, refused;
   };
-  const PageRaster big{1600, 3000, 203, 203, Samples::kGray8};
-  const PageRaster small{400, 100, 203, 203, Samples::kGray8};
+  const PageRaster big = gray_page(1600, 3000, 203);
+  const PageRaster small = gray_page(400, 100, 203);
   const Case cases[] = {
-      {"the label's size", {812, 1218, 203, 203, Samples::kGray8}, label, Scaling::kAuto,
-       Turn::kNone, 0, 0, 812, 1218, true, false, false},
-      {"no resolution: the printer's", {812, 1218, 0, 0, Samples::kGray8}, label, Scaling::kAuto,
-       Turn::kNone, 0, 0, 812, 1218, true, false, false},
-      {"auto keeps a smaller page's size, centred", small, label, Scaling::kAuto, Turn::kNone,
-       206, 559, 400, 100, false, false, false},
+      {"the label's size", gray_page(812, 1218, 203), label, Scaling::kAuto, Turn::kNone, 0, 0, 812,
+       1218, true, false, false},
+      {"no resolution: the printer's", gray_page(812, 1218, 0), label, Scaling::kAuto, Turn::kNone,
+       0, 0, 812, 1218, true, false, false},
+      {"auto keeps a smaller page's size, centred", small, label, Scaling::kAuto, Turn::kNone, 206,
+       559, 400, 100, false, false, false},
       {"auto-fit keeps it too", small, label, Scaling::kAutoFit, Turn::kNone, 206, 559, 400, 100,
        false, false, false},
-      {"fit enlarges it", small, label, Scaling::kFit, Turn::kNone, 0, 507, 812, 203, false,
-       false, false},
+      {"fit enlarges it", small, label, Scaling::kFit, Turn::kNone, 0, 507, 812, 203, false, false,
+       false},
       {"fill covers the label", small, label, Scaling::kFill, Turn::kNone, -2030, 0, 4872, 1218,
        false, true, false},
-      {"auto fits a larger page", big, label, Scaling::kAuto, Turn::kNone, 81, 0, 650, 1218,
-       false, false, false},
+      {"auto fits a larger page", big, label, Scaling::kAuto, Turn::kNone, 81, 0, 650, 1218, false,
+       false, false},
       {"auto fills borderless media", big, borderless, Scaling::kAuto, Turn::kNone, 0, -152, 812,
        1522, false, true, false},
       {"auto-fit fits borderless media", big, borderless, Scaling::kAutoFit, Turn::kNone, 81, 0,
        650, 1218, false, false, false},
       {"none cuts a larger page", big, label, Scaling::kNone, Turn::kNone, -394, -891, 1600, 3000,
        false, true, false},
-      {"a raster 32767 dots wide is fitted", {32767, 10, 203, 203, Samples::kGray8}, label,
-       Scaling::kAuto, Turn::kNone, 0, 608, 812, 1, false, false, false},
-      {"300 dpi on a 203 dpi label: its own size", {1200, 1800, 300, 300, Samples::kGray8}, label,
+      {"a raster 32767 dots wide is fitted", gray_page(32767, 10, 203), label, Scaling::kAuto,
+       Turn::kNone, 0, 608, 812, 1, false, false, false},
+      {"300 dpi on a 203 dpi label: its own size", gray_page(1200, 1800, 300), label,
        Scaling::kAuto, Turn::kNone, 0, 0, 812, 1218, false, false, false},
-      {"landscape turns, then fits whole", {1218, 812, 203, 203, Samples::kGray8}, label,
-       Scaling::kAuto, Turn::kLeft, 0, 0, 812, 1218, false, false, false},
-      {"reverse landscape of a small page", {812, 609, 203, 203, Samples::kGray8}, label,
-       Scaling::kAuto, Turn::kRight, 101, 203, 609, 812, false, false, false},
-      {"landscape of a page too large fits it", {2436, 1624, 406, 406, Samples::kGray8}, label,
-       Scaling::kAuto, Turn::kLeft, 0, 0, 812, 1218, false, false, false},
-      {"no dots across", {0, 10, 203, 203, Samples::kGray8}, label, Scaling::kAuto, Turn::kNone, 0,
-       0, 0, 0, false, false, true},
-      {"no rows", {812, 0, 203, 203, Samples::kGray8}, label, Scaling::kAuto, Turn::kNone, 0, 0, 0,
-       0, false, false, true},
-      {"a label of no dots", small, {0, 1218, 203, 203, false}, Scaling::kAuto, Turn::kNone, 0, 0,
-       0, 0, false, false, true},
+      {"landscape turns, then fits whole", gray_page(1218, 812, 203), label, Scaling::kAuto,
+       Turn::kLeft, 0, 0, 812, 1218, false, false, false},
+      {"reverse landscape of a small page", gray_page(812, 609, 203), label, Scaling::kAuto,
+       Turn::kRight, 101, 203, 609, 812, false, false, false},
+      {"landscape of a page too large fits it", gray_page(2436, 1624, 406), label, Scaling::kAuto,
+       Turn::kLeft, 0, 0, 812, 1218, false, false, false},
+      {"no dots across", gray_page(0, 10, 203), label, Scaling::kAuto, Turn::kNone, 0, 0, 0, 0,
+       false, false, true},
+      {"no rows", gray_page(812, 0, 203), label, Scaling::kAuto, Turn::kNone, 0, 0, 0, 0, false,
+       false, true},
+      {"a label of no dots", small, label_of(0, 1218), Scaling::kAuto, Turn::kNone, 0, 0, 0, 0,
+       false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -323,20 +332,33 @@ TEST(PageRasterTest, CanvasTurnsAndScalesThePage) {
   // The page: 3 samples across, 2 down.
   const std::vector<unsigned char> page = {10, 20, 30, 40, 50, 60};
   const Case cases[] = {
-      {"unturned", Turn::kNone, Scaling::kNone, {3, 2, 203, 203, false}, {{10, 20, 30}, {40, 50, 60}}},
-      {"half a turn", Turn::kHalf, Scaling::kNone, {3, 2, 203, 203, false},
-       {{60, 50, 40}, {30, 20, 10}}},
-      {"landscape: a quarter turn counter-clockwise", Turn::kLeft, Scaling::kNone,
-       {2, 3, 203, 203, false}, {{30, 60}, {20, 50}, {10, 40}}},
-      {"reverse landscape: a quarter turn clockwise", Turn::kRight, Scaling::kNone,
-       {2, 3, 203, 203, false}, {{40, 10}, {50, 20}, {60, 30}}},
-      {"fitted twice as large", Turn::kNone, Scaling::kFit, {6, 4, 203, 203, false},
-       {{10, 10, 20, 20, 30, 30}, {10, 10, 20, 20, 30, 30}, {40, 40, 50, 50, 60, 60},
+      {"unturned", Turn::kNone, Scaling::kNone, label_of(3, 2), {{10, 20, 30}, {40, 50, 60}}},
+      {"half a turn", Turn::kHalf, Scaling::kNone, label_of(3, 2), {{60, 50, 40}, {30, 20, 10}}},
+      {"landscape: a quarter turn counter-clockwise",
+       Turn::kLeft,
+       Scaling::kNone,
+       label_of(2, 3),
+       {{30, 60}, {20, 50}, {10, 40}}},
+      {"reverse landscape: a quarter turn clockwise",
+       Turn::kRight,
+       Scaling::kNone,
+       label_of(2, 3),
+       {{40, 10}, {50, 20}, {60, 30}}},
+      {"fitted twice as large",
+       Turn::kNone,
+       Scaling::kFit,
+       label_of(6, 4),
+       {{10, 10, 20, 20, 30, 30},
+        {10, 10, 20, 20, 30, 30},
+        {40, 40, 50, 50, 60, 60},
         {40, 40, 50, 50, 60, 60}}},
-      {"centred on a larger label, white around", Turn::kNone, Scaling::kNone,
-       {5, 2, 203, 203, false}, {{255, 10, 20, 30, 255}, {255, 40, 50, 60, 255}}},
+      {"centred on a larger label, white around",
+       Turn::kNone,
+       Scaling::kNone,
+       label_of(5, 2),
+       {{255, 10, 20, 30, 255}, {255, 40, 50, 60, 255}}},
   };
-  const PageRaster raster{3, 2, 203, 203, Samples::kGray8};
+  const PageRaster raster = gray_page(3, 2, 203);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Placement place = place_page(raster, c.label, c.scaling, c.turn);
@@ -366,21 +388,61 @@ TEST(PageRasterTest, BlackRowFromEachKindOfSample) {
     std::vector<unsigned char> row;
   };
   const Case cases[] = {
-      {"gray: dark is black", 10, Samples::kGray8, threshold, {0, 255, 127, 128, 0, 0, 0, 0, 0, 9},
-       10, {0xAF, 0xC0}},
-      {"gray: white stays white under the highest threshold", 4, Samples::kGray8, lightest,
-       {255, 254, 0, 255}, 8, {0x60}},
-      {"gray: black stays black under the lowest", 4, Samples::kGray8, darkest, {0, 1, 255, 0}, 8,
+      {"gray: dark is black",
+       10,
+       Samples::kGray8,
+       threshold,
+       {0, 255, 127, 128, 0, 0, 0, 0, 0, 9},
+       10,
+       {0xAF, 0xC0}},
+      {"gray: white stays white under the highest threshold",
+       4,
+       Samples::kGray8,
+       lightest,
+       {255, 254, 0, 255},
+       8,
+       {0x60}},
+      {"gray: black stays black under the lowest",
+       4,
+       Samples::kGray8,
+       darkest,
+       {0, 1, 255, 0},
+       8,
        {0x90}},
-      {"black samples: high is black", 4, Samples::kBlack8, threshold, {255, 0, 128, 127}, 8,
+      {"black samples: high is black",
+       4,
+       Samples::kBlack8,
+       threshold,
+       {255, 0, 128, 127},
+       8,
        {0xA0}},
-      {"black samples: none stays white, full stays black", 4, Samples::kBlack8, lightest,
-       {0, 255, 1, 255}, 8, {0x50}},
-      {"1-bit copied, pad bits white", 12, Samples::kBlack1, threshold, {0xFF, 0xFF}, 12,
+      {"black samples: none stays white, full stays black",
+       4,
+       Samples::kBlack8,
+       lightest,
+       {0, 255, 1, 255},
+       8,
+       {0x50}},
+      {"1-bit copied, pad bits white",
+       12,
+       Samples::kBlack1,
+       threshold,
+       {0xFF, 0xFF},
+       12,
        {0xFF, 0xF0}},
-      {"wider than the label: cropped", 20, Samples::kBlack1, threshold, {0xFF, 0xFF, 0xFF}, 9,
+      {"wider than the label: cropped",
+       20,
+       Samples::kBlack1,
+       threshold,
+       {0xFF, 0xFF, 0xFF},
+       9,
        {0xFF, 0x80}},
-      {"narrower than the label: white beyond", 3, Samples::kGray8, threshold, {0, 0, 0}, 16,
+      {"narrower than the label: white beyond",
+       3,
+       Samples::kGray8,
+       threshold,
+       {0, 0, 0},
+       16,
        {0xE0, 0x00}},
   };
   for (const Case& c : cases) {
@@ -396,8 +458,8 @@ TEST(LabelSettingsTest, DarknessAndSpeedSpanThePrintersRange) {
     int configured, relative, level;
   };
   const Case darkness[] = {
-      {50, -100, 0}, {50, -50, 4}, {50, 0, 8}, {50, 50, 11}, {50, 100, 15},
-      {0, 0, 0},     {0, 50, 8},   {100, 0, 15}, {100, -50, 8}, {100, -100, 0},
+      {50, -100, 0}, {50, -50, 4},  {50, 0, 8},    {50, 50, 11},  {50, 100, 15},
+      {0, 0, 0},     {0, 50, 8},    {100, 0, 15},  {100, -50, 8}, {100, -100, 0},
       {150, 0, 15},  {50, 200, 15}, {50, -200, 0},
   };
   // Each level as the web page offers it comes back as that level.
