@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "preview/bitmap.h"
+#include "printer_app/driver.h"
 #include "printer_app/label_settings.h"
 #include "printer_app/page_raster.h"
 #include "velnor_preview.h"
@@ -473,6 +474,29 @@ TEST(LabelSettingsTest, DarknessAndSpeedSpanThePrintersRange) {
   }
   const int speeds[][2] = {{0, 3}, {2540, 1}, {3810, 2}, {6 * 2540, 6}, {100000, 6}, {1, 1}};
   for (const auto& speed : speeds) EXPECT_EQ(speed_level(speed[0]), speed[1]) << speed[0];
+}
+
+// A USB printer's IEEE 1284 device ID picks the model whose resolution its MDL field names, and
+// only that field: a "300" elsewhere (a serial number, a command set) is nobody's resolution.
+TEST(DriverTest, AutoAddPicksTheModelByTheResolutionItsModelNames) {
+  struct Case {
+    const char* device_id;
+    const char* driver;  // null: not one of these printers
+  };
+  const Case cases[] = {
+      {"MFG:VELNOR;MDL:M-4200 300dpi;CMD:VLN;", "velnor-300dpi"},
+      {"MFG:VELNOR;MDL:M-4200 300DPI;", "velnor-300dpi"},
+      {"MFG:VELNOR;MDL:M-2000 203dpi;", "velnor-203dpi"},
+      {"MFG:VELNOR;MDL:M-2000;SN:300300;CMD:VLN300;", "velnor-203dpi"},
+      {"MFG:OTHER;MDL:X 300dpi;", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device_id);
+    const char* driver = autoadd_callback(nullptr, nullptr, c.device_id, nullptr);
+    EXPECT_EQ(driver == nullptr ? std::string("null") : std::string(driver),
+              c.driver == nullptr ? std::string("null") : std::string(c.driver));
+  }
+  EXPECT_EQ(autoadd_callback(nullptr, nullptr, nullptr, nullptr), nullptr);
 }
 
 }  // namespace
