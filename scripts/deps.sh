@@ -28,9 +28,12 @@ test_packages=(
   cups-ipp-utils cups-filters ghostscript poppler-utils valgrind zint python3-zxing-cpp
   # the bindings' tests
   python3 python3-pytest python3-pil python3-venv flit mono-mcs mono-runtime
+  fp-compiler fp-units-rtl
 )
 # the Debian packages and Windows archives, and their checks
-package_packages=(debhelper dpkg-dev fakeroot lintian file zip unzip)
+package_packages=(debhelper dpkg-dev fakeroot lintian file zip unzip
+  # the Java binding's jar (libvelnor-java)
+  default-jdk-headless libjna-java)
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 refresh=0
@@ -43,7 +46,9 @@ case "${1:-}" in
     packages+=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-x86-64-dev
                mingw-w64-i686-dev googletest wine wine64 python3
                # the virtual printer's test under wine reads its JSON API
-               curl)
+               curl
+               # Free Pascal's Windows units, built from its source (scripts/fpc-windows.sh)
+               fp-compiler fpc-source)
     # 32-bit wine, and the 32-bit libcups through which it lists the CUPS queues as printers.
     packages+=(wine32:i386 libcups2:i386)
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -54,6 +59,11 @@ case "${1:-}" in
   *) echo "usage: $0 [package|test|windows]" >&2; exit 2 ;;
 esac
 
+# npm packs the Node.js package. A Node.js of another source (with its own npm) does as well as
+# Debian's, which it would conflict with.
+if [[ ${1:-} =~ ^(package|test|windows)$ ]] && ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
 """Writes every file generated from the API description.
 
-The functions, their arguments and the code names each one documents come from
-include/velnor.h; the numbers, names, messages and functions of the codes from api/codes.json,
-the meanings of the arguments from api/parameters.json, the version from CMakeLists.txt. From
-these the script writes the C code constants that the library itself returns, the version
-header, the Python (driver and preview), .NET and VB6 declarations, the export lists and
-docs/functions.md. Before writing it checks that the header, the table
-and the library's code in src/ agree: every code a function documents is the table's for that
-function, every code the table gives a function is documented and reachable from its code, and
-every code an exported function's body returns is documented for it; and the API fuzzer calls
-every function.
+The functions, their arguments and the code names each one documents come from include/velnor.h;
+the numbers, names, messages and functions of the codes from api/codes.json, the meanings of the
+arguments from api/parameters.json, the version from CMakeLists.txt. From these the script
+writes the C code constants that the library itself returns, the version header, the Python
+(driver and preview), .NET, VB6, Pascal, Java and Node.js declarations (with the npm package's
+package.json), the export lists and docs/functions.md. Before writing it checks that the header,
+the table and the library's code in src/ agree: every code a function documents is the table's
+for that function, every code the table gives a function is documented and reachable from its
+code, and every code an exported function's body returns is documented for it; and the API
+fuzzer calls every function.
 
   scripts/generate-bindings.py          writes the files
   scripts/generate-bindings.py --check  writes nothing; fails when a file differs or when the
@@ -544,6 +544,261 @@ def write_vb6(api):
     return "\r\n".join(out) + "\r\n"
 
 
+# ---- Free Pascal / Delphi ----
+
+PASCAL_TYPES = {"int": "LongInt", "unsigned": "Cardinal", "char": "AnsiChar",
+                "string": "PAnsiChar", "bytes": "Pointer"}
+# Words Pascal keeps for itself; an argument of that name gets a leading A.
+PASCAL_RESERVED = {"type", "label", "string", "file", "set", "end", "begin", "to", "of", "in",
+                   "unit", "var", "const", "array", "record", "object", "with", "do", "until"}
+
+
+def pascal_string(text):
+    return "'" + text.replace("'", "''") + "'"
+
+
+def pascal_name(name):
+    return "A" + name if name.lower() in PASCAL_RESERVED else name
+
+
+def write_pascal(api):
+    out = [f"{{ {BANNER} }}",
+           "{ The declarations of all functions of velnor.dll / libvelnor.so.2 for Delphi and",
+           "  Free Pascal, the named result codes, VlnCodeName and VlnCodeMessage. A char",
+           "  argument is an AnsiChar: AnsiChar(3) for resident font 3, 'N' for a letter; text",
+           "  is 8-bit (PAnsiChar), passed as the bytes of an AnsiString. The hand-written unit",
+           "  VelnorPrinter holds TLabelPrinter and EVelnorError over these declarations. }",
+           "unit velnor;",
+           "",
+           "{$IFDEF FPC}{$MODE DELPHI}{$H+}{$ENDIF}",
+           "",
+           "interface",
+           "",
+           "const",
+           "{$IFDEF MSWINDOWS}",
+           "  VelnorLibrary = 'velnor.dll';",
+           "{$ELSE}",
+           "  VelnorLibrary = 'libvelnor.so.2';",
+           "{$ENDIF}",
+           "",
+           "  VLN_OK = 0;"]
+    out += [f"  {c['name']} = {c['code']};" for c in api["codes"]]
+    out += ["",
+            "{ stdcall on 32-bit Windows (the same as the one convention on 64-bit Windows), the",
+            "  platform's C convention elsewhere. }"]
+    for f in api["functions"]:
+        params = "; ".join(f"{pascal_name(a['name'])}: {PASCAL_TYPES[a['kind']]}"
+                           for a in f["arguments"])
+        params = f"({params})" if params else ""
+        head = (f"procedure {f['name']}{params}" if f["returns"] == "void"
+                else f"function {f['name']}{params}: LongInt")
+        out.append(f"{head}; {{$IFDEF MSWINDOWS}}stdcall{{$ELSE}}cdecl{{$ENDIF}}; "
+                   f"external VelnorLibrary name '{f['name']}';")
+    out += ["",
+            "{ The name / message of a code as FunctionName returns it; '' for an unknown code. }",
+            "function VlnCodeName(const FunctionName: AnsiString; Code: LongInt): AnsiString;",
+            "function VlnCodeMessage(const FunctionName: AnsiString; Code: LongInt): AnsiString;",
+            "",
+            "implementation",
+            "",
+            "type",
+            "  TVlnCodeRow = record",
+            "    Code: LongInt;",
+            "    Name, Message, Functions: AnsiString;",
+            "  end;",
+            "",
+            "const",
+            f"  VlnCodeRows: array[0..{len(api['codes']) - 1}] of TVlnCodeRow = ("]
+    rows = [f"    (Code: {c['code']}; Name: {pascal_string(c['name'])};\n"
+            f"     Message: {pascal_string(c['message'])};\n"
+            f"     Functions: {pascal_string(' ' + ' '.join(c['functions']) + ' ')})"
+            for c in api["codes"]]
+    out += [",\n".join(rows) + ");",
+            "",
+            "function FindRow(const FunctionName: AnsiString; Code: LongInt): Integer;",
+            "var",
+            "  I: Integer;",
+            "begin",
+            "  Result := -1;",
+            "  for I := Low(VlnCodeRows) to High(VlnCodeRows) do",
+            "    if VlnCodeRows[I].Code = Code then",
+            "    begin",
+            "      if Pos(' ' + FunctionName + ' ', VlnCodeRows[I].Functions) > 0 then",
+            "      begin",
+            "        Result := I;",
+            "        Exit;",
+            "      end;",
+            "      if Result < 0 then Result := I;",
+            "    end;",
+            "end;",
+            ""]
+    for what in ("Name", "Message"):
+        out += [f"function VlnCode{what}(const FunctionName: AnsiString; Code: LongInt): "
+                "AnsiString;",
+                "var",
+                "  I: Integer;",
+                "begin",
+                "  I := FindRow(FunctionName, Code);",
+                f"  if I < 0 then Result := '' else Result := VlnCodeRows[I].{what};",
+                "end;",
+                ""]
+    out += ["end.", ""]
+    return "\n".join(out)
+
+
+# ---- Java (JNA) ----
+
+JAVA_TYPES = {"int": "int", "unsigned": "int", "char": "byte", "string": "String",
+              "bytes": "byte[]"}
+
+
+def camel(name):
+    head, *rest = name.split("_")
+    return head + "".join(part.capitalize() for part in rest)
+
+
+def java_string(text):
+    return json.dumps(text)
+
+
+def write_java_library(api):
+    out = [f"// {BANNER}",
+           "package velnor;",
+           "",
+           "import com.sun.jna.Library;",
+           "",
+           "/**",
+           " * The library's exported functions, exactly as they are named: stdcall on 32-bit",
+           " * Windows, the C convention elsewhere (Velnor.load chooses). A char argument is a",
+           " * byte ((byte) 3 for resident font 3, (byte) 'N' for a letter); an unsigned argument",
+           " * is an int; text is 8-bit, encoded as {@link Velnor#ENCODING} says.",
+           " * {@link Velnor#LIBRARY} is the loaded library.",
+           " */",
+           "public interface VelnorLibrary extends Library {"]
+    for f in api["functions"]:
+        params = ", ".join(f"{JAVA_TYPES[a['kind']]} {camel(a['name'])}" for a in f["arguments"])
+        returns = "void" if f["returns"] == "void" else "int"
+        out.append(f"    {returns} {f['name']}({params});")
+    out += ["}", ""]
+    return "\n".join(out)
+
+
+def write_java_codes(api):
+    out = [f"// {BANNER}",
+           "package velnor;",
+           "",
+           "import java.util.Arrays;",
+           "import java.util.List;",
+           "",
+           "/** The result codes: a number, a name and a message for each; 0 is success. */",
+           "public enum ResultCode {"]
+    rows = [f"    {c['name']}({c['code']}, {java_string(c['message'])}"
+            + "".join(f", {java_string(u)}" for u in c["functions"]) + ")"
+            for c in api["codes"]]
+    out += [",\n".join(rows) + ";",
+            "",
+            "    /** Success, for every function that returns a result code. */",
+            "    public static final int VLN_OK = 0;",
+            "",
+            "    private final int code;",
+            "    private final String message;",
+            "    private final List<String> functions;",
+            "",
+            "    ResultCode(int code, String message, String... functions) {",
+            "        this.code = code;",
+            "        this.message = message;",
+            "        this.functions = Arrays.asList(functions);",
+            "    }",
+            "",
+            "    public int code() { return code; }",
+            "",
+            "    public String message() { return message; }",
+            "",
+            "    /** The functions that return or store the code. */",
+            "    public List<String> functions() { return functions; }",
+            "",
+            "    /** The code as function returns it (a number can have two meanings), or null. */",
+            "    public static ResultCode of(String function, int code) {",
+            "        ResultCode any = null;",
+            "        for (ResultCode row : values()) {",
+            "            if (row.code != code) continue;",
+            "            if (row.functions.contains(function)) return row;",
+            "            if (any == null) any = row;",
+            "        }",
+            "        return any;",
+            "    }",
+            "}",
+            ""]
+    return "\n".join(out)
+
+
+# ---- Node.js (koffi) ----
+
+KOFFI_TYPES = {"int": "int", "unsigned": "uint", "char": "char", "string": "const char *",
+               "bytes": "const uint8_t *"}
+TS_TYPES = {"int": "number", "unsigned": "number", "char": "number",
+            "string": "string | Buffer | null", "bytes": "Uint8Array | null"}
+
+
+def write_node_api(api):
+    out = [f"// {BANNER}",
+           '"use strict";',
+           "",
+           f'exports.VERSION = "{".".join(str(part) for part in api["version"])}";',
+           "",
+           "// [name, result, [[argument, kind, koffi type], ...]]: result is code, handle, flag,",
+           "// value or none.",
+           "exports.FUNCTIONS = ["]
+    for f in api["functions"]:
+        args = ", ".join(f'["{camel(a["name"])}", "{a["kind"]}", "{KOFFI_TYPES[a["kind"]]}"]'
+                         for a in f["arguments"])
+        out.append(f'  ["{f["name"]}", "{f["result"]}", [{args}]],')
+    out += ["];", "", "// [code, name, message, functions]", "exports.CODES = ["]
+    for c in api["codes"]:
+        users = ", ".join(f'"{u}"' for u in c["functions"])
+        out.append(f'  [{c["code"]}, "{c["name"]}", {json.dumps(c["message"])}, [{users}]],')
+    out += ["];", "", "exports.VLN_OK = 0;"]
+    out += [f"exports.{c['name']} = {c['code']};" for c in api["codes"]]
+    return "\n".join(out) + "\n"
+
+
+def write_node_types(api):
+    out = [f"// {BANNER}",
+           "// The library's functions as velnor.native holds them, and the named codes. A",
+           "// string argument takes a string (each character one byte, Latin-1), a Buffer of",
+           "// the bytes or null; a char argument the byte's number.",
+           "",
+           f'export declare const VERSION: "{".".join(str(part) for part in api["version"])}";',
+           "",
+           "export interface Native {"]
+    for f in api["functions"]:
+        params = ", ".join(f"{camel(a['name'])}: {TS_TYPES[a['kind']]}" for a in f["arguments"])
+        returns = "void" if f["returns"] == "void" else "number"
+        out.append(f"  {f['name']}({params}): {returns};")
+    out += ["}", "", "export declare const VLN_OK: 0;"]
+    out += [f"export declare const {c['name']}: {c['code']};" for c in api["codes"]]
+    return "\n".join(out) + "\n"
+
+
+def write_node_package(api):
+    # npm's versions have three parts: the fourth is build metadata.
+    major, minor, patch, build = api["version"]
+    package = {
+        "//": BANNER,
+        "name": "velnor",
+        "version": f"{major}.{minor}.{patch}+{build}",
+        "description": "Node.js bindings of the velnor driver library for thermal label printers",
+        "license": "SEE LICENSE IN README.md",
+        "private": True,
+        "main": "index.js",
+        "types": "index.d.ts",
+        "files": ["index.js", "index.d.ts", "lib/", "README.md"],
+        "engines": {"node": ">=18"},
+        "dependencies": {"koffi": "^3.5.0"},
+    }
+    return json.dumps(package, indent=2) + "\n"
+
+
 def write_def(api, decorated):
     out = ["; " + BANNER, "LIBRARY velnor", "EXPORTS"]
     for name in sorted(f["name"] for f in api["functions"]):
@@ -630,6 +885,12 @@ def outputs(api):
         "bindings/python/velnor/_preview_api.py": write_python_preview(),
         "bindings/dotnet/Velnor.cs": write_csharp(api),
         "bindings/vb6/velnor.bas": write_vb6(api),
+        "bindings/pascal/velnor.pas": write_pascal(api),
+        "bindings/java/velnor/VelnorLibrary.java": write_java_library(api),
+        "bindings/java/velnor/ResultCode.java": write_java_codes(api),
+        "bindings/node/lib/api.js": write_node_api(api),
+        "bindings/node/lib/api.d.ts": write_node_types(api),
+        "bindings/node/package.json": write_node_package(api),
         "src/exports/velnor.def": write_def(api, decorated=False),
         "src/exports/velnor-x86.def": write_def(api, decorated=True),
         "src/exports/velnor.map": write_version_script(api),

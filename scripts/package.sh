@@ -4,6 +4,7 @@
 #   (dpkg-buildpackage over packaging/debian/, checked by lintian), and
 #   velnor-VERSION-win64.zip and velnor-VERSION-win32.zip (the Windows DLL, its import files,
 #   headers, bindings, reference and licence texts; the preview where the Windows build has it).
+#   Both hold the Pascal units, velnor.jar and the npm tarball; libvelnor-java holds the jar.
 #   scripts/package.sh [deb|windows]...     (default: both)
 # The version is CMakeLists.txt's. VELNOR_JOBS bounds the parallel build jobs (default: every
 # core).
@@ -51,7 +52,11 @@ CHANGELOG
 }
 
 build_windows() {
-  local arch bits tree name stage
+  local arch bits tree name stage shared
+  # The jar and the npm tarball are the same for both.
+  shared=$out/bindings-stage
+  rm -rf "$shared"
+  scripts/build-bindings.sh "$shared" java node >/dev/null
   for arch in x64 x86; do
     bits=64
     [[ $arch == x86 ]] && bits=32
@@ -79,6 +84,10 @@ build_windows() {
     cp bindings/dotnet/Velnor.cs bindings/dotnet/LabelPrinter.cs bindings/dotnet/App.config \
       "$stage/bindings/dotnet/"
     cp bindings/vb6/velnor.bas "$stage/bindings/vb6/"
+    mkdir -p "$stage/bindings/pascal" "$stage/bindings/java" "$stage/bindings/node"
+    cp bindings/pascal/velnor.pas bindings/pascal/velnorprinter.pas "$stage/bindings/pascal/"
+    cp "$shared/velnor.jar" "$stage/bindings/java/"
+    cp "$shared"/velnor-*.tgz "$stage/bindings/node/"
     cp docs/reference.md docs/functions.md "$stage/docs/"
     licenses "$stage"
     (cd "$out" && find "$name" -exec touch -d @"$commit_time" {} + &&
@@ -86,6 +95,7 @@ build_windows() {
     rm -rf "$stage"
     echo "$out/$name.zip"
   done
+  rm -rf "$shared"
 }
 
 # Beside the licences the install tree has (those of the preview's libraries, where it is

@@ -15,7 +15,7 @@ SOURCE = pathlib.Path(os.environ.get("VELNOR_SOURCE_DIR",
                                      pathlib.Path(__file__).resolve().parents[2]))
 GENERATOR = SOURCE / "scripts" / "generate-bindings.py"
 TREE = ["include", "api", "docs", "bindings/python/velnor", "bindings/dotnet", "bindings/vb6",
-        "src/exports", "src/commands", "src/port", "src/printfile", "src/truetype"]
+        "bindings/pascal", "bindings/java", "bindings/node", "src/exports", "src/commands", "src/port", "src/printfile", "src/truetype"]
 DISABLE_BACK_FEED = '/* "JB\\r\\n". VLN_E_DISABLE_BACK_FEED_NOT_OPEN; VLN_E_DISABLE_BACK_FEED_APPEND_FAILED. */'
 
 
@@ -113,6 +113,12 @@ def test_a_number_changed_in_the_table_reaches_every_generated_file(tree):
              "public const int VLN_E_DISABLE_BACK_FEED_NOT_OPEN = -3999;"),
             ("bindings/vb6/velnor.bas",
              "Public Const VLN_E_DISABLE_BACK_FEED_NOT_OPEN As Long = -3999"),
+            ("bindings/pascal/velnor.pas", "  VLN_E_DISABLE_BACK_FEED_NOT_OPEN = -3999;"),
+            ("bindings/java/velnor/ResultCode.java",
+             '    VLN_E_DISABLE_BACK_FEED_NOT_OPEN(-3999, "port not open", "VLN_DisableBackFeed")'),
+            ("bindings/node/lib/api.js", "exports.VLN_E_DISABLE_BACK_FEED_NOT_OPEN = -3999;"),
+            ("bindings/node/lib/api.d.ts",
+             "export declare const VLN_E_DISABLE_BACK_FEED_NOT_OPEN: -3999;"),
             ("docs/functions.md", "| -3999 | `VLN_E_DISABLE_BACK_FEED_NOT_OPEN` | port not open |")]:
         assert line in (tree / generated).read_text(), generated
         assert "-3204" not in (tree / generated).read_text(), generated
@@ -124,17 +130,22 @@ def test_the_version_is_taken_from_the_project_and_checked(tree):
                               project.read_text()))
     assert failure(tree) == (
         "generated files differ from what the generator writes:\n  include/velnor_version.h\n"
-        "  bindings/python/velnor/_api.py\n"
+        "  bindings/python/velnor/_api.py\n  bindings/node/lib/api.js\n"
+        "  bindings/node/lib/api.d.ts\n  bindings/node/package.json\n"
         "Run: python3 scripts/generate-bindings.py  (and commit the result)\n")
     subprocess.run([sys.executable, str(GENERATOR), "--root", str(tree)], check=True,
                    capture_output=True)
     assert '#define VELNOR_VERSION_STRING "2.1.3.7"' in (
         tree / "include" / "velnor_version.h").read_text()
     assert 'VERSION = "2.1.3.7"' in (tree / "bindings" / "python" / "velnor" / "_api.py").read_text()
+    assert '"version": "2.1.3+7"' in (tree / "bindings" / "node" / "package.json").read_text()
 
 
 @pytest.mark.parametrize("generated", ["include/velnor_codes.h", "bindings/vb6/velnor.bas",
-                                       "docs/functions.md", "src/exports/velnor-x86.def"])
+                                       "docs/functions.md", "src/exports/velnor-x86.def",
+                                       "bindings/pascal/velnor.pas",
+                                       "bindings/java/velnor/VelnorLibrary.java",
+                                       "bindings/node/lib/api.d.ts"])
 def test_an_edited_generated_file_fails_naming_it_and_the_command(tree, generated):
     path = tree / generated
     data = path.read_bytes()

@@ -23,6 +23,10 @@ unshare --mount --propagation private mount -t overlay overlay \
 rm -rf "$probe"
 debs=("$packages"/{libvelnor2,libvelnor-dev,velnor-preview,python3-velnor,velnor-printer-app}_*.deb)
 for deb in "${debs[@]}"; do [[ -f $deb ]] || { echo "missing $deb"; exit 1; }; done
+# The Java binding's package; the README's Pascal, Java and JavaScript examples run as well (those
+# whose compilers or runtimes this machine has).
+debs+=("$packages"/libvelnor-java_*.deb)
+[[ -f ${debs[-1]} ]] || { echo "missing ${debs[-1]}"; exit 1; }
 
 work=$(mktemp -d /tmp/velnor-debs.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -35,7 +39,13 @@ cp "$here/installed_packages_check.sh" "$share/"
 mkdir -p "$share/examples/bindings/dotnet"
 cp "$source"/bindings/dotnet/{Velnor.cs,LabelPrinter.cs,App.config} \
   "$share/examples/bindings/dotnet/"
-# The label all three print, and its picture as the build tree draws it.
+/usr/bin/python3 "$here/readme_examples.py" "$source/README.md" "$share/examples" \
+  label.pas label-pas.sh Label.java label-java.sh label.mjs label-node.sh
+# Debian has no home for the npm package: the JavaScript example installs its tarball.
+if command -v npm >/dev/null; then
+  bash "$source/scripts/build-bindings.sh" "$share/examples" node >/dev/null
+fi
+# The label every example prints, and its picture as the build tree draws it.
 printf 'N\r\nq812\r\nQ400,24\r\nT30,30,0,3,1,1,N,"SHIP TO: J. Smith"\r\nB30,80,0,1,2,4,100,B,"SHP0042"\r\nW1,1\r\n' \
   >"$share/expected.prn"
 "$preview" "$share/expected.prn" -o "$share/expected.png" 2>/dev/null

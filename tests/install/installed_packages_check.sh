@@ -6,6 +6,7 @@ set -euo pipefail
 share=$1
 names=(libvelnor2 libvelnor-dev velnor-preview python3-velnor velnor-printer-app)
 fail() { echo "FAIL: $*" >&2; exit 1; }
+names+=(libvelnor-java)
 
 cd "$share"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends ./debs/*.deb \
@@ -27,9 +28,25 @@ run_example() {
     { cat "$dir.log"; fail "the README's $name example"; }
   cmp -s "$dir/label.prn" expected.prn || fail "$name printed $(od -c "$dir/label.prn" | head -5)"
   cmp -s "$dir/label.png" expected.png || fail "the installed velnor-preview drew $name otherwise"
+  echo "the README's $name example printed the label and its picture"
 }
 run_example label-c examples/label.c
 run_example label-py examples/label.py
+if command -v fpc >/dev/null; then
+  run_example label-pas examples/label.pas
+else
+  echo "no Free Pascal here (fp-compiler): the Pascal example is not run"
+fi
+if command -v javac >/dev/null; then
+  run_example label-java examples/Label.java
+else
+  echo "no javac here (default-jdk-headless): the Java example is not run"
+fi
+if command -v node >/dev/null && compgen -G "examples/velnor-*.tgz" >/dev/null; then
+  run_example label-node examples/label.mjs examples/velnor-*.tgz
+else
+  echo "no node or npm here: the JavaScript example is not run"
+fi
 if command -v mcs >/dev/null && command -v mono >/dev/null; then
   run_example label-cs examples/label.cs
 else
