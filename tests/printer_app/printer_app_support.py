@@ -104,10 +104,10 @@ class PrinterApp:
     spool, temporary directory and log in a directory of its own."""
 
     def __init__(self, wrapper=(), log_level=os.environ.get("VELNOR_APP_LOG_LEVEL", "info"),
-                 directory=None, port=None):
-        # A directory given is an earlier server's: this one starts from its state.
+                 directory=None):
+        """directory: that of an earlier server (stopped or killed), whose state it takes up."""
         self.dir = directory or tempfile.mkdtemp(prefix="app-")
-        self.port = port or free_port()
+        self.port = free_port()
         self.env = dict(os.environ, TMPDIR=self.dir, HOME=self.dir)
         self.log = os.path.join(self.dir, "app.log")
         self.started = time.monotonic()
@@ -166,10 +166,19 @@ class PrinterApp:
         return self.proc.poll() is None
 
     def log_text(self):
-        return open(self.log, errors="replace").read() if os.path.exists(self.log) else ""
+        if not os.path.exists(self.log):
+            return ""
+        with open(self.log, errors="replace") as f:
+            return f.read()
+
+    def kill(self):
+        """SIGKILL, leaving the directory as the server left it; the server's output."""
+        self.proc.kill()
+        out, _ = self.proc.communicate(timeout=60)
+        return out.decode(errors="replace")
 
     def stop(self, keep=False):
-        """Stops the server; keep leaves its directory for a server started after it."""
+        """SIGTERM; the directory goes too unless keep (for a server that takes it up)."""
         if self.alive():
             self.proc.send_signal(signal.SIGTERM)
         out, _ = self.proc.communicate(timeout=120)
