@@ -243,6 +243,52 @@ class EndToEndTest(unittest.TestCase):
                         self.assertNotIn(b"GW0,0,102,", printed)
                 self.assert_good_job_prints()
 
+    def test_a_document_that_ends_early_is_aborted_as_damaged(self):
+        png = os.path.join(self.work, "whole.png")
+        draw_label(png, 812, 406)
+        jpeg = os.path.join(self.work, "whole.jpg")
+        Image.open(png).convert("L").save(jpeg, dpi=(203, 203))
+        jpeg_data = open(jpeg, "rb").read()
+        scan = jpeg_data.index(b"\xff\xda")  # the scan's header, then its data
+        scan_header = scan + 2 + int.from_bytes(jpeg_data[scan + 2:scan + 4], "big")
+        png_data = open(png, "rb").read()
+        idat = png_data.index(b"IDAT")
+        idat_length = int.from_bytes(png_data[idat - 4:idat], "big")
+        page = pwg(pwg_page(812, 406, bytes([0] * 100 + [255] * 712)))
+        cases = [
+            ("JPEG cut after its header", jpeg_data[:scan_header], "image/jpeg"),
+            ("PWG raster of 10 bytes", page[:10], "image/pwg-raster"),
+            ("PWG page cut 10 bytes into its lines", page[:4 + 1796 + 10], "image/pwg-raster"),
+            ("PNG cut in its image data", png_data[:idat + 4 + idat_length // 2], "image/png"),
+        ]
+        for name, data, document_format in cases:
+            with self.subTest(name):
+                seen = self.vp.last_job()
+                job, answer = print_job(self.app, "label", data, document_format,
+                                        [("keyword", "media", "oe_4x2-label_4x2in")])
+                self.assertIsNotNone(job, answer)
+                attributes, _ = self.printed(job)
+                self.assertEqual(attributes["job-state"][0], 8, attributes)
+                self.assertIn("document-format-error", attributes["job-state-reasons"])
+                self.assertEqual(self.vp.last_job(), seen, "a damaged document printed")
+                self.assert_good_job_prints()
+
+    def test_repeated_requested_attributes_cost_no_more_than_one(self):
+        from printer_app_support import _attribute, ipp_post, ipp_request
+
+        def get_attributes(repeats):
+            body = ipp_request(0x000B, self.app.uri("label"))[:-1]
+            body += _attribute("keyword", "requested-attributes", "all")
+            body += _attribute("keyword", "", "all") * (repeats - 1) + b"\x03"
+            return ipp_post(self.app.port, "/ipp/print/label", body, timeout=120)
+        once_status, once = get_attributes(1)
+        # 12 KB of request: minutes of the server's time when each repeat costs its own.
+        status, answer = get_attributes(4000)
+        self.assertEqual((once_status, status), (0, 0))
+        self.assertEqual(set(answer), set(once))
+        self.assertGreater(len(answer), 50)
+        self.assert_good_job_prints()
+
     def test_a_client_that_stops_sending(self):
         import socket
         from printer_app_support import ipp_request
