@@ -2,18 +2,26 @@
 // the driver library sends it (connect, send, half-close, wait for the printer to close) and
 // until the printer has made the label's PNG, side by side in the same run with the floor: the
 // same rendering work without network or store (the job fed to the preview library directly,
-// its label made into a PNG); the same with thousands of graphics stored. And the memory the printer holds once its label limit is reached,
-// beside the bytes it must keep by design (the PNGs and jobs on show).
+// its label made into a PNG); the same with thousands of graphics stored. And the memory the
+// printer holds once its label limit is reached, beside the bytes it must keep by design (the PNGs
+// and jobs on show); and the memory sixteen answers of the API asked at once take, beside what
+// their bound allows.
 #include <benchmark/benchmark.h>
+#include <httplib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "http_server.h"
 #include "preview/png_encode.h"
 #include "preview/printer.h"
 #include "printer_service.h"
@@ -45,6 +53,7 @@ class Rig {
   static vp::StoreLimits limits(std::size_t max_labels) {
     vp::StoreLimits limits;
     limits.max_labels = max_labels;
+    limits.max_jobs = max_labels;
     return limits;
   }
   vp::PrinterService service_;
@@ -137,7 +146,8 @@ void BM_SampleLabelWithStoredGraphics(benchmark::State& state) {
     state.SkipWithError("the printer did not store the graphics");
     return;
   }
-  if (rig.store().snapshot(false).printer.graphics.size() != static_cast<std::size_t>(state.range(0))) {
+  if (rig.store().snapshot(false).printer->graphics.size() !=
+      static_cast<std::size_t>(state.range(0))) {
     state.SkipWithError("the graphics were not stored");
     return;
   }
@@ -216,6 +226,68 @@ void BM_MemoryWithLabelLimitReached(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MemoryWithLabelLimitReached)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A job storing 1,000 forms of 20,000-byte names, each kept with an action that names it: 20 MB
+// that /api/state lists and /api/jobs shows.
+std::string long_form_names() {
+  std::string job = "N\r\n";
+  for (int i = 0; i < 1000; ++i) {
+    std::string name = std::to_string(i) + "-";
+    name.resize(20000, 'n');
+    job += "FS\"" + name + "\"\r\nFE\r\n";
+  }
+  return job;
+}
+
+// Sixteen clients ask at once for /api/state (range 0) or /api/jobs?limit=500 (range 1) after
+// the job above: the memory the printer takes meanwhile, beside sixteen answers' bound.
+void BM_SimultaneousAnswersAgainstTheirBound(benchmark::State& state) {
+  const char* path = state.range(0) == 0 ? "/api/state" : "/api/jobs?limit=500";
+  Rig rig(1000);
+  vp::HttpLimits limits;
+  vp::HttpServer page(rig.store(), limits);
+  std::string error;
+  if (!page.bind({"127.0.0.1", 0}, &error)) std::abort();
+  page.start();
+  const int port = std::stoi(page.address().substr(page.address().rfind(':') + 1));
+  send_job(rig.port(), long_form_names());
+  if (!rig.store().wait_for_jobs_printed(1, std::chrono::minutes(2))) {
+    state.SkipWithError("the printer did not print the job");
+    return;
+  }
+  std::size_t answer = 0;
+  for (auto _ : state) {
+    const double before = resident_bytes();
+    std::atomic<int> done{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 16; ++i) {
+      clients.emplace_back([&] {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(std::chrono::seconds(60));
+        const auto result = client.Get(path);
+        if (result) answer = std::max(answer, result->body.size());
+        ++done;
+      });
+    }
+    double most = before;
+    while (done < 16) {
+      most = std::max(most, resident_bytes());
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (std::thread& client : clients) client.join();
+    const double bound = 16.0 * static_cast<double>(limits.max_answer_bytes);
+    state.counters["answer_KiB"] = static_cast<double>(answer) / 1024;
+    state.counters["growth_MiB"] = (most - before) / (1 << 20);
+    state.counters["bound_MiB"] = bound / (1 << 20);
+    state.counters["growth/bound"] = (most - before) / bound;
+  }
+  page.stop();
+}
+BENCHMARK(BM_SimultaneousAnswersAgainstTheirBound)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -85,6 +85,9 @@ class Printer {
   // Stops the job being fed at its next command, with one diagnostic; what it printed stays.
   // Safe to call from any thread, also while feed runs; a job that starts later is not stopped.
   void cancel_job();
+  // Whether cancel_job stopped the job being fed, even inside its last command; known until
+  // end_job.
+  bool job_cancelled() const;
   void clear_output();
   // While a job runs: a diagnostic raised as a label is composed names that label only once it
   // prints. The first settled_diagnostics() of diagnostics() already name theirs;

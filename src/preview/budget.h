@@ -36,6 +36,8 @@ class Budget {
   void check();
   // From any thread: the job now running stops at its next check.
   void cancel() { cancelled_job_.store(job_.load()); }
+  // Whether the job now running was asked to stop.
+  bool cancelled() const { return job_.load() != 0 && cancelled_job_.load() == job_.load(); }
 
  private:
   std::uint64_t limit(Kind kind) const;

@@ -41,6 +41,8 @@ class Machine : public LineHandler {
   void feed(const unsigned char* data, std::size_t length);
   void end_job();
   void cancel_job() { budget_.cancel(); }
+  // Whether cancel_job stopped the job being fed; known until its end_job.
+  bool job_cancelled() const { return stopped_ && budget_.cancelled(); }
   // keep_waiting: the diagnostics that wait for their label stay.
   void clear_output(bool keep_waiting = false);
   void set_limits(const JobLimits& limits) { budget_.set_limits(limits); }

@@ -20,6 +20,7 @@ void Printer::feed(const void* data, std::size_t length) {
 }
 void Printer::end_job() { machine_->end_job(); }
 void Printer::cancel_job() { machine_->cancel_job(); }
+bool Printer::job_cancelled() const { return machine_->job_cancelled(); }
 void Printer::set_output_budget(std::size_t bytes) { machine_->set_output_budget(bytes); }
 void Printer::set_store_budget(std::size_t bytes) { machine_->store().set_budget(bytes); }
 void Printer::set_job_limits(const JobLimits& limits) { machine_->set_limits(limits); }

@@ -1,6 +1,7 @@
 #include "guarded_http_server.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -111,8 +112,21 @@ class GuardedStream final : public httplib::Stream {
     head_bytes_ = 0;
     head_lines_ = 0;
     in_head_ = true;
+    body_bytes_ = 0;
+    declared_body_ = kUnknownBody;
     return true;
   }
+
+  // The body the request's head declares: its Content-Length, or kUnknownBody (chunked, or a
+  // head that did not parse).
+  void declare_body(long long bytes) { declared_body_ = bytes; }
+  // Whether exactly the body declared was read: else what follows on the connection is not
+  // the start of a request, and the connection must close after the answer.
+  bool body_read_whole() const {
+    return declared_body_ != kUnknownBody &&
+           body_bytes_ == static_cast<unsigned long long>(declared_body_);
+  }
+  static constexpr long long kUnknownBody = -1;
 
   bool is_readable() const override { return wait(false); }
   bool is_writable() const override { return wait(true); }
@@ -153,7 +167,8 @@ class GuardedStream final : public httplib::Stream {
       if (stopping_) return false;
       const Clock::time_point now = Clock::now();
       if (now - start >= limits_.timeout) return false;
-      if (!write && in_head_) {
+      // The request's deadline covers its head and its body alike.
+      if (!write) {
         if (now - started_ >= limits_.timeout) return false;
         if (pool_.waiting() > 0 && now - started_ >= kSlowRequestWhileOthersWait) return false;
       }
@@ -165,7 +180,8 @@ class GuardedStream final : public httplib::Stream {
 
   // Counts the head's bytes and lines until its blank line; false beyond a cap.
   bool count_head(const char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size && in_head_; ++i) {
+    std::size_t i = 0;
+    for (; i < size && in_head_; ++i) {
       ++head_bytes_;
       if (data[i] == '\n') {
         // A line that held nothing but its line end closes the head.
@@ -176,6 +192,7 @@ class GuardedStream final : public httplib::Stream {
         ++line_length_;
       }
     }
+    body_bytes_ += size - i;
     return head_bytes_ <= limits_.max_header_bytes && head_lines_ <= limits_.max_headers + 2;
   }
 
@@ -188,7 +205,23 @@ class GuardedStream final : public httplib::Stream {
   std::size_t head_lines_ = 0;
   std::size_t line_length_ = 0;
   bool in_head_ = false;
+  unsigned long long body_bytes_ = 0;
+  long long declared_body_ = kUnknownBody;
 };
+
+// The stream of the connection this thread serves, for the answer's headers.
+thread_local const GuardedStream* t_stream = nullptr;
+
+long long declared_body(const httplib::Request& request) {
+  if (request.has_header("Transfer-Encoding")) return GuardedStream::kUnknownBody;
+  if (!request.has_header("Content-Length")) return 0;
+  const std::string text = request.get_header_value("Content-Length");
+  long long bytes = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bytes);
+  return error == std::errc() && end == text.data() + text.size() && bytes >= 0
+             ? bytes
+             : GuardedStream::kUnknownBody;
+}
 
 }  // namespace
 
@@ -203,6 +236,14 @@ GuardedHttpServer::GuardedHttpServer(const HttpLimits& limits) : limits_(limits)
   set_keep_alive_timeout(static_cast<time_t>(seconds));
   set_read_timeout(limits.timeout);
   set_write_timeout(limits.timeout);
+  // A body the handler left unread (a GET's, one too large, one a route does not take) would
+  // be read as the next request: the answer says the connection closes, and it does.
+  set_post_routing_handler([](const httplib::Request&, httplib::Response& response) {
+    if (t_stream != nullptr && !t_stream->body_read_whole() &&
+        response.get_header_value("Connection") != "close") {
+      response.set_header("Connection", "close");
+    }
+  });
 }
 
 void GuardedHttpServer::stop_all() {
@@ -221,11 +262,17 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
     return true;
   }
   GuardedStream stream(socket, limits_, stopping_, *pool_);
+  t_stream = &stream;
+  const auto declare = [&stream](httplib::Request& request) {
+    stream.declare_body(declared_body(request));
+  };
   for (std::size_t left = limits_.max_requests_per_connection; left > 0; --left) {
     if (!stream.next_request()) break;
     bool closed = false;
-    if (!process_request(stream, left == 1, closed, nullptr) || closed) break;
+    if (!process_request(stream, left == 1, closed, declare) || closed) break;
+    if (!stream.body_read_whole()) break;
   }
+  t_stream = nullptr;
   net::shut_down(socket);
   net::close_socket(socket);
   return true;

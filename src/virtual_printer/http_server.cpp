@@ -44,15 +44,41 @@ std::string dump(const json& value) {
 // A JSON array written one element at a time: a long list is never held whole as a document.
 class JsonList {
  public:
-  void add(const json& element) {
+  void add(const std::string& element) {
     text_ += text_.size() > 1 ? "," : "";
-    text_ += dump(element);
+    text_ += element;
   }
+  void add(const json& element) { add(dump(element)); }
   std::string text() const { return text_ + "]"; }
+  std::size_t size() const { return text_.size() + 1; }
 
  private:
   std::string text_ = "[";
 };
+
+// The elements from first on, in order, while their JSON text stays within *room bytes (taken
+// from it); the count of those left out is added to *left_out.
+template <typename Iterator, typename ToJson>
+json array_within(Iterator first, Iterator last, ToJson to_json, std::size_t* room,
+                  std::size_t* left_out) {
+  json array = json::array();
+  std::size_t used = 2;
+  for (; first != last; ++first) {
+    json element = to_json(*first);
+    const std::size_t size = dump(element).size() + 1;
+    if (used + size > *room) break;
+    used += size;
+    array.push_back(std::move(element));
+  }
+  *left_out += static_cast<std::size_t>(std::distance(first, last));
+  *room -= std::min(*room, used);
+  return array;
+}
+
+// The bytes of entries a page of jobs copies from the store for each byte of its answer: an
+// entry takes at most 1.6 times its JSON in memory (72 bytes and its text, against 45 and at
+// least the same text), so what the answer can hold is always copied.
+constexpr std::size_t kCopiedPerAnswerByte = 2;
 
 void send_json_text(httplib::Response& response, const std::string& text) {
   response.set_header("Cache-Control", "no-store");
@@ -77,24 +103,22 @@ std::string host_of(const std::string& header) {
   return header.substr(0, header.find(':'));
 }
 
-// The state lists this many names of stored graphics and forms, and counts them all, so that
-// the answer polled by the page stays small however much a printer stores.
-constexpr std::size_t kNamesListed = 1000;
-
-json first_names(const std::vector<std::string>& names) {
-  const auto listed = static_cast<std::ptrdiff_t>(std::min(names.size(), kNamesListed));
-  return json(std::vector<std::string>(names.begin(), names.begin() + listed));
-}
-
 }  // namespace
 
-json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits) {
-  const PrinterState& printer = snapshot.printer;
-  json events = json::array();
-  for (const Event& event : snapshot.events) {
-    events.push_back({{"time", iso_time(event.time)}, {"message", event.message}});
-  }
-  return {
+std::string state_json(const StoreSnapshot& snapshot, const nlohmann::json& about,
+                       std::size_t names_listed, std::size_t max_bytes) {
+  const PrinterState& printer = *snapshot.printer;
+  // The printer's messages take at most half the answer, the newest kept; the names of stored
+  // graphics and forms what is left, each at most names_listed of them. All are counted.
+  const auto event_json = [](const Event& event) {
+    return json{{"time", iso_time(event.time)}, {"message", event.message}};
+  };
+  std::size_t room = max_bytes / 2;
+  std::size_t events_not_shown = 0;
+  json newest = array_within(snapshot.events.rbegin(), snapshot.events.rend(), event_json, &room,
+                             &events_not_shown);
+  std::reverse(newest.begin(), newest.end());  // oldest first
+  json state = {
       {"version", snapshot.version},
       {"printer",
        {{"dpi", printer.dpi},
@@ -102,9 +126,9 @@ json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits) {
         {"height", printer.height},
         {"width_mm", millimetres(printer.width, printer.dpi)},
         {"height_mm", millimetres(printer.height, printer.dpi)},
-        {"graphics", first_names(printer.graphics)},
+        {"graphics", json::array()},
         {"graphics_count", printer.graphics.size()},
-        {"forms", first_names(printer.forms)},
+        {"forms", json::array()},
         {"forms_count", printer.forms.size()}}},
       {"jobs_received", snapshot.jobs_received},
       {"jobs_printed", snapshot.jobs_printed},
@@ -114,46 +138,87 @@ json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits) {
       {"kept_bytes", snapshot.kept_bytes},
       {"pending_bytes", snapshot.pending.now},
       {"pending_bytes_peak", snapshot.pending.peak},
-      {"max_labels", limits.max_labels},
-      {"max_kept_bytes", limits.max_kept_bytes},
-      {"events", events},
+      {"events", std::move(newest)},
+      {"events_not_shown", events_not_shown},
+      {"about", about},
   };
+  const std::size_t fixed = dump(state).size() - 4;  // less the two empty lists
+  room = max_bytes > fixed ? max_bytes - fixed : 0;
+  const auto name_json = [](const std::string& name) { return json(name); };
+  const auto first = [names_listed](const std::vector<std::string>& names) {
+    return names.begin() + static_cast<std::ptrdiff_t>(std::min(names.size(), names_listed));
+  };
+  std::size_t not_listed = 0;
+  std::size_t graphics_room = room / 2;
+  state["printer"]["graphics"] = array_within(printer.graphics.begin(), first(printer.graphics),
+                                              name_json, &graphics_room, &not_listed);
+  room -= room / 2 - graphics_room;
+  state["printer"]["forms"] =
+      array_within(printer.forms.begin(), first(printer.forms), name_json, &room, &not_listed);
+  return dump(state);
 }
 
-std::string jobs_json(const JobsPage& page) {
+// One job as the API shows it, within *room bytes: its labels, diagnostics and actions as many
+// as fit, with how many were left out; *whole tells whether none was.
+std::string job_json(const JobPageEntry& entry, std::size_t room, bool* whole) {
+  const StoredJob& job = entry.job;
+  json head = {
+      {"id", job.id},
+      {"time", iso_time(job.time)},
+      {"source", job.source},
+      {"size", job.size},
+      {"done", job.done},
+      {"labels_printed", job.labels_printed},
+      {"actions_not_kept", job.actions_not_kept},
+      {"diagnostics_not_kept", job.diagnostics_not_kept},
+      {"raw", job.bytes ? json("/jobs/" + std::to_string(job.id) + ".prn") : json(nullptr)},
+  };
+  // Room for the lists' names and the counts of what they left out.
+  constexpr std::size_t kListsFrame = 160;
+  const std::size_t head_size = dump(head).size() + kListsFrame;
+  room = room > head_size ? room - head_size : 0;
+  std::size_t labels_left_out = 0;
+  head["labels"] = array_within(
+      entry.labels.begin(), entry.labels.end(),
+      [&job](unsigned number) { return json(label_key(job.id, number)); }, &room, &labels_left_out);
+  std::size_t diagnostics_left_out = entry.diagnostics_not_copied;
+  head["diagnostics"] = array_within(
+      job.diagnostics.begin(), job.diagnostics.end(),
+      [](const StoredDiagnostic& diagnostic) {
+        return json{{"offset", diagnostic.offset},
+                    {"line", diagnostic.line == 0 ? json(nullptr) : json(diagnostic.line)},
+                    {"label", label_number_json(diagnostic.label)},
+                    {"message", diagnostic.message}};
+      },
+      &room, &diagnostics_left_out);
+  std::size_t actions_left_out = entry.actions_not_copied;
+  head["actions"] = array_within(
+      job.actions.begin(), job.actions.end(),
+      [](const StoredAction& action) {
+        return json{{"line", action.line},
+                    {"label", label_number_json(action.label)},
+                    {"command", action.command},
+                    {"text", action.text}};
+      },
+      &room, &actions_left_out);
+  head["labels_not_shown"] = labels_left_out;
+  head["diagnostics_not_shown"] = diagnostics_left_out;
+  head["actions_not_shown"] = actions_left_out;
+  *whole = labels_left_out + diagnostics_left_out + actions_left_out == 0;
+  return dump(head);
+}
+
+std::string jobs_json(const JobsPage& page, std::size_t max_bytes, std::size_t* shown) {
   JsonList jobs;
+  *shown = 0;
   for (const JobPageEntry& entry : page.jobs) {
-    const StoredJob& job = entry.job;
-    json labels = json::array();
-    for (const unsigned number : entry.labels) labels.push_back(label_key(job.id, number));
-    json actions = json::array();
-    for (const StoredAction& action : job.actions) {
-      actions.push_back({{"line", action.line},
-                         {"label", label_number_json(action.label)},
-                         {"command", action.command},
-                         {"text", action.text}});
-    }
-    json diagnostics = json::array();
-    for (const StoredDiagnostic& diagnostic : job.diagnostics) {
-      diagnostics.push_back({{"offset", diagnostic.offset},
-                             {"line", diagnostic.line == 0 ? json(nullptr) : json(diagnostic.line)},
-                             {"label", label_number_json(diagnostic.label)},
-                             {"message", diagnostic.message}});
-    }
-    jobs.add({
-        {"id", job.id},
-        {"time", iso_time(job.time)},
-        {"source", job.source},
-        {"size", job.size},
-        {"done", job.done},
-        {"labels_printed", job.labels_printed},
-        {"labels", labels},
-        {"actions", actions},
-        {"diagnostics", diagnostics},
-        {"actions_not_kept", job.actions_not_kept},
-        {"diagnostics_not_kept", job.diagnostics_not_kept},
-        {"raw", job.bytes ? json("/jobs/" + std::to_string(job.id) + ".prn") : json(nullptr)},
-    });
+    bool whole = false;
+    const std::size_t room = max_bytes > jobs.size() + 1 ? max_bytes - jobs.size() - 1 : 0;
+    const std::string job = job_json(entry, room, &whole);
+    // A job that does not fit whole starts the next page, unless it is the page's first.
+    if (*shown > 0 && (!whole || jobs.size() + 1 + job.size() > max_bytes)) break;
+    jobs.add(job);
+    ++*shown;
   }
   return jobs.text();
 }
@@ -280,30 +345,65 @@ void HttpServer::stop() {
   thread_.join();
 }
 
-void HttpServer::routes() {
-  httplib::Server& server = *server_;
-  server.set_payload_max_length(64 * 1024);
-  server.set_default_headers(
-      {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
-
+bool HttpServer::refused(const httplib::Request& request, httplib::Response& response) const {
   // The page answers only to names of its own: a web page elsewhere cannot reach it by
   // rebinding a name of its own to this machine. Changes come only from its own page.
+  if (!host_allowed(host_of(request.get_header_value("Host")))) {
+    send_error(response, 403,
+               loopback_ ? "this printer answers to loopback names only"
+                         : "this printer answers to its own names only (--allow-host)");
+    return true;
+  }
+  // Refused before a byte of it is read: httplib would otherwise read a body beyond its bound
+  // to its end only to discard it.
+  if (request.has_header("Content-Length") &&
+      !parse_number(request.get_header_value("Content-Length"), limits_.max_body_bytes)) {
+    send_error(response, 413,
+               "a request's body holds at most " +
+                   bound_text(Bound::max_body_bytes, limits_.max_body_bytes));
+    return true;
+  }
+  if (request.method == "POST") {
+    const std::string origin = request.get_header_value("Origin");
+    if (!origin.empty() && origin != "http://" + request.get_header_value("Host")) {
+      send_error(response, 403, "changes come from the printer's own page only");
+      return true;
+    }
+  }
+  return false;
+}
+
+void HttpServer::routes() {
+  using Handle = void (HttpServer::*)(const httplib::Request&, httplib::Response&);
+  enum class Method { kGet, kPost };
+  // One row a route: its method, its path (a regular expression over the whole path), whether
+  // it reads a body (within max_body_bytes; a request whose body is not read is answered and
+  // its connection closed), and its handler.
+  struct Route {
+    Method method;
+    const char* path;
+    bool reads_body;
+    Handle handle;
+  };
+  static const Route kRoutes[] = {
+      {Method::kGet, "/api/state", false, &HttpServer::serve_state},
+      {Method::kGet, "/api/jobs", false, &HttpServer::serve_jobs},
+      {Method::kGet, "/api/labels", false, &HttpServer::serve_labels},
+      {Method::kPost, "/api/clear", false, &HttpServer::clear},
+      {Method::kGet, R"(/labels/(\d{1,9})-(\d{1,9})\.png)", false, &HttpServer::serve_label_png},
+      {Method::kGet, R"(/labels/(\d{1,9})-(\d{1,9})\.preview\.png)", false,
+       &HttpServer::serve_label_preview},
+      {Method::kGet, R"(/jobs/(\d{1,9})\.prn)", false, &HttpServer::serve_job_bytes},
+  };
+
+  httplib::Server& server = *server_;
+  server.set_payload_max_length(limits_.max_body_bytes);
+  server.set_default_headers(
+      {{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
   server.set_pre_routing_handler(
       [this](const httplib::Request& request, httplib::Response& response) {
-        if (!host_allowed(host_of(request.get_header_value("Host")))) {
-          send_error(response, 403,
-                     loopback_ ? "this printer answers to loopback names only"
-                               : "this printer answers to its own names only (--allow-host)");
-          return httplib::Server::HandlerResponse::Handled;
-        }
-        if (request.method == "POST") {
-          const std::string origin = request.get_header_value("Origin");
-          if (!origin.empty() && origin != "http://" + request.get_header_value("Host")) {
-            send_error(response, 403, "changes come from the printer's own page only");
-            return httplib::Server::HandlerResponse::Handled;
-          }
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
+        return refused(request, response) ? httplib::Server::HandlerResponse::Handled
+                                          : httplib::Server::HandlerResponse::Unhandled;
       });
 
   for (std::size_t i = 0; i < kWebAssetCount; ++i) {
@@ -318,80 +418,99 @@ void HttpServer::routes() {
     });
   }
 
-  server.Get("/api/state", [this](const httplib::Request&, httplib::Response& response) {
-    json state = state_json(store_.snapshot(/*with_entries=*/false), store_.limits());
-    state["about"] = about_;
-    send_json(response, state);
-  });
-  server.Get("/api/jobs", [this](const httplib::Request& request, httplib::Response& response) {
-    std::size_t limit = 0;
-    std::string after;
-    if (!page_of(request, limits_, response, &limit, &after)) return;
-    unsigned long id = 0;
-    if (!after.empty()) {
-      const auto parsed = parse_number(after, 0xffffffffUL);
-      if (!parsed || *parsed == 0) return send_error(response, 400, "after is a job's id");
-      id = *parsed;
+  for (const Route& route : kRoutes) {
+    const auto handle = [this, &route](const httplib::Request& request,
+                                       httplib::Response& response) {
+      (this->*route.handle)(request, response);
+    };
+    if (route.method == Method::kGet) {
+      server.Get(route.path, handle);
+    } else if (route.reads_body) {
+      server.Post(route.path, handle);
+    } else {
+      // Taken with its content unread: what the body holds never reaches memory.
+      server.Post(route.path,
+                  [handle](const httplib::Request& request, httplib::Response& response,
+                           const httplib::ContentReader&) { handle(request, response); });
     }
-    const JobsPage page = store_.jobs_page(static_cast<unsigned>(id), limit);
-    if (page.more && !page.jobs.empty()) {
-      link_next(response, "/api/jobs", std::to_string(page.jobs.back().job.id), limit);
-    }
-    send_json_text(response, jobs_json(page));
-  });
-  server.Get("/api/labels", [this](const httplib::Request& request, httplib::Response& response) {
-    std::size_t limit = 0;
-    std::string after;
-    if (!page_of(request, limits_, response, &limit, &after)) return;
-    unsigned long job = 0;
-    unsigned long number = 0;
-    if (!after.empty()) {
-      const std::size_t dash = after.find('-');
-      const auto parsed_job = parse_number(after.substr(0, dash), 0xffffffffUL);
-      const auto parsed_number = dash == std::string::npos
-                                     ? std::nullopt
-                                     : parse_number(after.substr(dash + 1), 0xffffffffUL);
-      if (!parsed_job || !parsed_number || *parsed_job == 0) {
-        return send_error(response, 400, "after is a label's id, JOB-NUMBER");
-      }
-      job = *parsed_job;
-      number = *parsed_number;
-    }
-    const LabelsPage page =
-        store_.labels_page(static_cast<unsigned>(job), static_cast<unsigned>(number), limit);
-    if (page.more && !page.labels.empty()) {
-      const StoredLabel& last = page.labels.back().label;
-      link_next(response, "/api/labels", label_key(last.job, last.number), limit);
-    }
-    send_json_text(response, labels_json(page, store_.dpi()));
-  });
-  // With or without a body: what it holds is not read.
-  server.Post("/api/clear", [this](const httplib::Request&, httplib::Response& response,
-                                   const httplib::ContentReader&) {
-    store_.clear();
-    response.set_header("Connection", "close");
-    send_json(response, json{{"cleared", true}});
-  });
+  }
+}
 
-  server.Get(R"(/labels/(\d{1,9})-(\d{1,9})\.png)",
-             [this](const httplib::Request& request, httplib::Response& response) {
-               send_png(response, store_.label_png(std::stoul(request.matches[1]),
-                                                   std::stoul(request.matches[2])));
-             });
-  server.Get(R"(/labels/(\d{1,9})-(\d{1,9})\.preview\.png)",
-             [this](const httplib::Request& request, httplib::Response& response) {
-               send_png(response, store_.label_preview(std::stoul(request.matches[1]),
-                                                       std::stoul(request.matches[2])));
-             });
-  server.Get(R"(/jobs/(\d{1,9})\.prn)", [this](const httplib::Request& request,
-                                               httplib::Response& response) {
-    const std::string id = request.matches[1];
-    const auto bytes = store_.job_bytes(static_cast<unsigned>(std::stoul(id)));
-    if (!bytes) return send_error(response, 404, "no such job kept");
-    response.set_header("Cache-Control", "no-cache");
-    response.set_header("Content-Disposition", "attachment; filename=\"" + id + ".prn\"");
-    response.set_content(*bytes, "application/octet-stream");
-  });
+void HttpServer::serve_state(const httplib::Request&, httplib::Response& response) {
+  send_json_text(response, state_json(store_.snapshot(/*with_entries=*/false), about_,
+                                      limits_.max_names_listed, limits_.max_answer_bytes));
+}
+
+void HttpServer::serve_jobs(const httplib::Request& request, httplib::Response& response) {
+  std::size_t limit = 0;
+  std::string after;
+  if (!page_of(request, limits_, response, &limit, &after)) return;
+  unsigned long id = 0;
+  if (!after.empty()) {
+    const auto parsed = parse_number(after, 0xffffffffUL);
+    if (!parsed || *parsed == 0) return send_error(response, 400, "after is a job's id");
+    id = *parsed;
+  }
+  // What the store copies for it is bounded too.
+  const JobsPage page = store_.jobs_page(static_cast<unsigned>(id), limit,
+                                         kCopiedPerAnswerByte * limits_.max_answer_bytes);
+  std::size_t shown = 0;
+  const std::string text = jobs_json(page, limits_.max_answer_bytes, &shown);
+  if ((page.more || shown < page.jobs.size()) && shown > 0) {
+    link_next(response, "/api/jobs", std::to_string(page.jobs[shown - 1].job.id), limit);
+  }
+  send_json_text(response, text);
+}
+
+void HttpServer::serve_labels(const httplib::Request& request, httplib::Response& response) {
+  std::size_t limit = 0;
+  std::string after;
+  if (!page_of(request, limits_, response, &limit, &after)) return;
+  unsigned long job = 0;
+  unsigned long number = 0;
+  if (!after.empty()) {
+    const std::size_t dash = after.find('-');
+    const auto parsed_job = parse_number(after.substr(0, dash), 0xffffffffUL);
+    const auto parsed_number = dash == std::string::npos
+                                   ? std::nullopt
+                                   : parse_number(after.substr(dash + 1), 0xffffffffUL);
+    if (!parsed_job || !parsed_number || *parsed_job == 0) {
+      return send_error(response, 400, "after is a label's id, JOB-NUMBER");
+    }
+    job = *parsed_job;
+    number = *parsed_number;
+  }
+  const LabelsPage page =
+      store_.labels_page(static_cast<unsigned>(job), static_cast<unsigned>(number), limit);
+  if (page.more && !page.labels.empty()) {
+    const StoredLabel& last = page.labels.back().label;
+    link_next(response, "/api/labels", label_key(last.job, last.number), limit);
+  }
+  send_json_text(response, labels_json(page, store_.dpi()));
+}
+
+void HttpServer::clear(const httplib::Request&, httplib::Response& response) {
+  store_.clear();
+  send_json(response, json{{"cleared", true}});
+}
+
+void HttpServer::serve_label_png(const httplib::Request& request, httplib::Response& response) {
+  send_png(response,
+           store_.label_png(std::stoul(request.matches[1]), std::stoul(request.matches[2])));
+}
+
+void HttpServer::serve_label_preview(const httplib::Request& request, httplib::Response& response) {
+  send_png(response,
+           store_.label_preview(std::stoul(request.matches[1]), std::stoul(request.matches[2])));
+}
+
+void HttpServer::serve_job_bytes(const httplib::Request& request, httplib::Response& response) {
+  const std::string id = request.matches[1];
+  const auto bytes = store_.job_bytes(static_cast<unsigned>(std::stoul(id)));
+  if (!bytes) return send_error(response, 404, "no such job kept");
+  response.set_header("Cache-Control", "no-cache");
+  response.set_header("Content-Disposition", "attachment; filename=\"" + id + ".prn\"");
+  response.set_content(*bytes, "application/octet-stream");
 }
 
 }  // namespace velnor::virtual_printer

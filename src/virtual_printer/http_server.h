@@ -12,27 +12,35 @@
 #include <thread>
 #include <vector>
 
+#include "bounds.h"
 #include "label_store.h"
 #include "listen_address.h"
 
 namespace velnor::virtual_printer {
 
+// The rows of bounds.h: max_connections (served or waiting at once; half are served, the
+// rest wait, more are refused), timeout (to send a whole request, its line, headers and body,
+// and for each wait to read or write), the caps of a request's head and body and of the
+// requests a connection makes, page_limit and max_page_limit (items in a page of /api/jobs and
+// /api/labels when the request does not say, and at most), max_names_listed (names of stored
+// graphics and forms listed in /api/state, all counted) and max_answer_bytes (one answer of
+// /api/state or /api/jobs: a page of jobs ends early, its next page named, and the state lists
+// fewer names and messages, rather than pass it).
 struct HttpLimits {
-  // Connections served or waiting at once; half are served, the rest wait, more are refused.
-  std::size_t max_connections = 32;
-  // To send a whole request (its line, headers and body), and for each wait to read or write.
-  std::chrono::milliseconds timeout{5000};
-  std::size_t max_header_bytes = 16 * 1024;
-  std::size_t max_headers = 64;
-  std::size_t max_requests_per_connection = 20;
-  // Items in a page of /api/jobs and /api/labels when the request does not say, and at most.
-  std::size_t page_limit = 50;
-  std::size_t max_page_limit = 500;
+  VELNOR_VP_HTTP_BOUNDS(VELNOR_VP_BOUND_FIELD, )
   // Names the page answers to besides the machine's own, when bound to all its addresses.
   std::vector<std::string> allow_hosts;
 };
 
 class GuardedHttpServer;
+}  // namespace velnor::virtual_printer
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace velnor::virtual_printer {
 
 class HttpServer {
  public:
@@ -52,8 +60,19 @@ class HttpServer {
   void stop();
 
  private:
+  // Registers the routes: each a row of the table it holds, and a handler below.
   void routes();
   bool host_allowed(const std::string& host) const;
+  // True, answered, when the request comes from a name or page the printer does not serve.
+  bool refused(const httplib::Request& request, httplib::Response& response) const;
+
+  void serve_state(const httplib::Request& request, httplib::Response& response);
+  void serve_jobs(const httplib::Request& request, httplib::Response& response);
+  void serve_labels(const httplib::Request& request, httplib::Response& response);
+  void clear(const httplib::Request& request, httplib::Response& response);
+  void serve_label_png(const httplib::Request& request, httplib::Response& response);
+  void serve_label_preview(const httplib::Request& request, httplib::Response& response);
+  void serve_job_bytes(const httplib::Request& request, httplib::Response& response);
 
   LabelStore& store_;
   HttpLimits limits_;
@@ -66,9 +85,11 @@ class HttpServer {
   std::thread thread_;
 };
 
-// The store as the API shows it: the state, and pages of jobs and labels, newest first.
-nlohmann::json state_json(const StoreSnapshot& snapshot, const StoreLimits& limits);
-std::string jobs_json(const JobsPage& page);
+// The store as the API shows it, each answer within max_bytes: the state, and pages of jobs
+// (those of the page that fit, *shown of them) and labels, newest first.
+std::string state_json(const StoreSnapshot& snapshot, const nlohmann::json& about,
+                       std::size_t names_listed, std::size_t max_bytes);
+std::string jobs_json(const JobsPage& page, std::size_t max_bytes, std::size_t* shown);
 std::string labels_json(const LabelsPage& page, int dpi);
 
 }  // namespace velnor::virtual_printer

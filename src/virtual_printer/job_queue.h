@@ -47,7 +47,8 @@ struct UnprintedJob {
   std::string source;
   std::size_t size = 0;
   std::string why;
-  std::string kept_as;  // the file holding its bytes, empty when none could be written
+  std::string kept_as;       // the file holding its bytes, empty when none could be written
+  std::string why_not_kept;  // then why not
 };
 
 class JobQueue {
@@ -56,6 +57,8 @@ class JobQueue {
   // Set before any thread uses the queue.
   void set_taken(std::function<void()> taken) { taken_ = std::move(taken); }
 
+  // Numbers the jobs from after_id + 1. Set before any thread uses the queue.
+  void number_after(unsigned after_id) { next_id_ = after_id + 1; }
   // Gives the job the next id and queues it behind the earlier ones; its id.
   unsigned push(std::shared_ptr<Job> job);
   // Numbers a job that will never be queued (one cut off by a stop), in the same sequence.

@@ -33,6 +33,34 @@ std::size_t keep_bounded(std::vector<Entry>& entries, unsigned long long* not_ke
   return size;
 }
 
+// The orders jobs and labels are kept in: jobs by id, labels by job and number.
+bool job_before(const StoredJob& kept, unsigned id) { return kept.id < id; }
+bool label_before(const StoredLabel& kept, std::pair<unsigned, unsigned> wanted) {
+  return std::make_pair(kept.job, kept.number) < wanted;
+}
+
+// The first kept at or after id (or the label job-number).
+template <typename Jobs>
+auto first_job_from(Jobs& jobs, unsigned id) {
+  return std::lower_bound(jobs.begin(), jobs.end(), id, job_before);
+}
+template <typename Labels>
+auto first_label_from(Labels& labels, unsigned job, unsigned number) {
+  return std::lower_bound(labels.begin(), labels.end(), std::make_pair(job, number), label_before);
+}
+
+// Copies entries while their bytes stay within *budget; the number left out.
+template <typename Entry>
+std::size_t copy_within(const std::vector<Entry>& from, std::vector<Entry>* to,
+                        std::size_t* budget) {
+  std::size_t copied = 0;
+  for (; copied < from.size() && size_of(from[copied]) <= *budget; ++copied) {
+    *budget -= size_of(from[copied]);
+  }
+  to->assign(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(copied));
+  return from.size() - copied;
+}
+
 }  // namespace
 
 StoredJob* LabelStore::find_job(unsigned id) {
@@ -40,10 +68,7 @@ StoredJob* LabelStore::find_job(unsigned id) {
 }
 
 const StoredJob* LabelStore::find_job(unsigned id) const {
-  // Jobs are kept in id order.
-  const auto job =
-      std::lower_bound(jobs_.begin(), jobs_.end(), id,
-                       [](const StoredJob& kept, unsigned wanted) { return kept.id < wanted; });
+  const auto job = first_job_from(jobs_, id);
   return job != jobs_.end() && job->id == id ? &*job : nullptr;
 }
 
@@ -102,9 +127,8 @@ void LabelStore::add_diagnostic(unsigned job_id, StoredDiagnostic diagnostic) {
 void LabelStore::end_job(unsigned job_id, std::shared_ptr<const std::string> bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++jobs_printed_;
-  changed_locked();
   StoredJob* job = find_job(job_id);
-  if (job == nullptr) return;
+  if (job == nullptr) return changed_locked();
   job->done = true;
   job->size = bytes ? bytes->size() : 0;
   job->kept_bytes += job->size;
@@ -116,7 +140,7 @@ void LabelStore::end_job(unsigned job_id, std::shared_ptr<const std::string> byt
 
 void LabelStore::set_printer(PrinterState printer) {
   std::lock_guard<std::mutex> lock(mutex_);
-  printer_ = std::move(printer);
+  printer_ = std::make_shared<const PrinterState>(std::move(printer));
   changed_locked();
 }
 
@@ -154,13 +178,13 @@ void LabelStore::enforce_bounds_locked() {
     kept_bytes_ -= size_of(oldest);
     if (StoredJob* job = find_job(oldest.job)) --job->labels_kept;
     event_locked("label " + std::to_string(oldest.job) + "-" + std::to_string(oldest.number) +
-                 " dropped: " + std::to_string(limits_.max_labels) +
-                 " labels are kept, the oldest go first");
+                 " dropped: " + bound_text(Bound::max_labels, limits_.max_labels) +
+                 " are kept, the oldest go first");
     labels_.pop_front();
   }
-  // Jobs left without labels go, oldest first, once more jobs are kept than labels; the newest
-  // stays, so that a job that printed nothing still shows why.
-  while (jobs_.size() > limits_.max_labels) {
+  // Jobs left without labels go, oldest first, beyond their own bound; the newest stays, so
+  // that a job that printed nothing still shows why.
+  while (jobs_.size() > limits_.max_jobs) {
     const auto newest = std::prev(jobs_.end());
     const auto empty = std::find_if(jobs_.begin(), newest, [](const StoredJob& job) {
       return job.done && job.labels_kept == 0;
@@ -182,7 +206,7 @@ void LabelStore::enforce_bounds_locked() {
     }
     event_locked("job " + std::to_string(oldest.id) + " and its " + std::to_string(labels) +
                  " labels dropped: what is kept would take more than " +
-                 std::to_string(limits_.max_kept_bytes) + " bytes");
+                 std::to_string(limits_.max_kept_bytes) + " " + row_of(Bound::max_kept_bytes).noun);
     jobs_.pop_front();
   }
 }
@@ -207,22 +231,23 @@ StoreSnapshot LabelStore::snapshot(bool with_entries) const {
   return snapshot;
 }
 
-JobsPage LabelStore::jobs_page(unsigned after_job, std::size_t limit) const {
+JobsPage LabelStore::jobs_page(unsigned after_job, std::size_t limit, std::size_t max_bytes) const {
   std::lock_guard<std::mutex> lock(mutex_);
   JobsPage page;
   // Newest first: the page starts at the newest job older than after_job.
-  auto end = after_job == 0 ? jobs_.end()
-                            : std::lower_bound(jobs_.begin(), jobs_.end(), after_job,
-                                               [](const StoredJob& kept, unsigned wanted) {
-                                                 return kept.id < wanted;
-                                               });
+  auto end = after_job == 0 ? jobs_.end() : first_job_from(jobs_, after_job);
+  std::size_t budget = max_bytes;
   while (end != jobs_.begin() && page.jobs.size() < limit) {
+    const StoredJob& job = *std::prev(end);
+    const std::size_t entries = job.kept_bytes - (job.bytes ? job.bytes->size() : 0);
+    if (!page.jobs.empty() && entries > budget) break;
     --end;
-    JobPageEntry entry{*end, {}};
-    auto label = std::lower_bound(
-        labels_.begin(), labels_.end(), end->id,
-        [](const StoredLabel& kept, unsigned wanted) { return kept.job < wanted; });
-    for (; label != labels_.end() && label->job == end->id; ++label) {
+    JobPageEntry entry;
+    static_cast<StoredJobHead&>(entry.job) = job;
+    entry.diagnostics_not_copied = copy_within(job.diagnostics, &entry.job.diagnostics, &budget);
+    entry.actions_not_copied = copy_within(job.actions, &entry.job.actions, &budget);
+    for (auto label = first_label_from(labels_, job.id, 0);
+         label != labels_.end() && label->job == job.id; ++label) {
       entry.labels.push_back(label->number);
     }
     page.jobs.push_back(std::move(entry));
@@ -235,12 +260,7 @@ LabelsPage LabelStore::labels_page(unsigned after_job, unsigned after_number,
                                    std::size_t limit) const {
   std::lock_guard<std::mutex> lock(mutex_);
   LabelsPage page;
-  const auto before = [](const StoredLabel& kept, std::pair<unsigned, unsigned> wanted) {
-    return std::make_pair(kept.job, kept.number) < wanted;
-  };
-  auto end = after_job == 0 ? labels_.end()
-                            : std::lower_bound(labels_.begin(), labels_.end(),
-                                               std::make_pair(after_job, after_number), before);
+  auto end = after_job == 0 ? labels_.end() : first_label_from(labels_, after_job, after_number);
   while (end != labels_.begin() && page.labels.size() < limit) {
     --end;
     LabelPageEntry entry{*end, false, {}, {}};
@@ -262,12 +282,7 @@ bool LabelStore::wait_for_jobs_printed(unsigned long long count,
 }
 
 const StoredLabel* LabelStore::find_label(unsigned job, unsigned number) const {
-  // Labels are kept in the order of their jobs and numbers.
-  const auto label =
-      std::lower_bound(labels_.begin(), labels_.end(), std::make_pair(job, number),
-                       [](const StoredLabel& kept, std::pair<unsigned, unsigned> wanted) {
-                         return std::make_pair(kept.job, kept.number) < wanted;
-                       });
+  const auto label = first_label_from(labels_, job, number);
   return label != labels_.end() && label->job == job && label->number == number ? &*label : nullptr;
 }
 
@@ -285,7 +300,7 @@ std::shared_ptr<const std::string> LabelStore::label_preview(unsigned job, unsig
 
 int LabelStore::dpi() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return printer_.dpi;
+  return printer_->dpi;
 }
 
 std::shared_ptr<const std::string> LabelStore::job_bytes(unsigned job) const {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bounds.h"
 #include "job_queue.h"
 
 namespace velnor::virtual_printer {
@@ -46,7 +47,8 @@ struct StoredDiagnostic {
   std::string message;
 };
 
-struct StoredJob {
+// A job but for its actions and diagnostics: what a page copies of every job it lists.
+struct StoredJobHead {
   unsigned id = 0;
   TimePoint time;
   std::string source;
@@ -54,13 +56,16 @@ struct StoredJob {
   bool done = false;
   unsigned labels_printed = 0;
   unsigned labels_kept = 0;
-  std::vector<StoredAction> actions;
-  std::vector<StoredDiagnostic> diagnostics;
   unsigned long long actions_not_kept = 0;
   unsigned long long diagnostics_not_kept = 0;
   std::shared_ptr<const std::string> bytes;  // the whole job, once done
   // Its share of what the store keeps: its bytes once done, its actions and diagnostics.
   std::size_t kept_bytes = 0;
+};
+
+struct StoredJob : StoredJobHead {
+  std::vector<StoredAction> actions;
+  std::vector<StoredDiagnostic> diagnostics;
 };
 
 struct PrinterState {
@@ -76,21 +81,21 @@ struct Event {
   std::string message;
 };
 
+// The rows of bounds.h: max_labels, max_jobs (beyond it the oldest jobs left without labels
+// go; the newest always stays), max_kept_bytes (the PNGs, job bytes, actions and diagnostics
+// kept; the oldest jobs go first beyond it, the newest always stays), max_events, and
+// max_entries_per_job (a job's actions and diagnostics beyond it are counted, not kept).
 struct StoreLimits {
-  std::size_t max_labels = 1000;
-  // The PNGs, job bytes, actions and diagnostics kept; the oldest jobs go first beyond it (the
-  // newest always stays).
-  std::size_t max_kept_bytes = std::size_t{256} << 20;
-  std::size_t max_events = 200;
-  // A job's actions and diagnostics beyond these are counted, not kept.
-  std::size_t max_entries_per_job = 1000;
+  VELNOR_VP_STORE_BOUNDS(VELNOR_VP_BOUND_FIELD, )
 };
 
 // One page of a list, newest first: what follows the item `after` (all from the newest when
 // none), at most `limit` items; more tells whether older ones follow.
 struct JobPageEntry {
-  StoredJob job;
+  StoredJob job;                 // its actions and diagnostics as many as the page had room for
   std::vector<unsigned> labels;  // the numbers of its labels kept
+  std::size_t actions_not_copied = 0;
+  std::size_t diagnostics_not_copied = 0;
 };
 struct JobsPage {
   std::vector<JobPageEntry> jobs;
@@ -109,10 +114,10 @@ struct LabelsPage {
 
 struct StoreSnapshot {
   std::uint64_t version = 0;
-  PrinterState printer;
-  std::vector<StoredJob> jobs;      // oldest first
-  std::vector<StoredLabel> labels;  // oldest first
-  std::vector<Event> events;        // oldest first
+  std::shared_ptr<const PrinterState> printer;  // never null
+  std::vector<StoredJob> jobs;                  // oldest first
+  std::vector<StoredLabel> labels;              // oldest first
+  std::vector<Event> events;                    // oldest first
   unsigned long long jobs_received = 0;
   unsigned long long jobs_printed = 0;
   unsigned long long labels_printed = 0;
@@ -140,8 +145,11 @@ class LabelStore {
   void clear();
 
   StoreSnapshot snapshot(bool with_entries = true) const;
-  // Pages cost what they hold, however much is kept. after_job 0: from the newest.
-  JobsPage jobs_page(unsigned after_job, std::size_t limit) const;
+  // Pages cost what they hold, however much is kept. after_job 0: from the newest. A page of
+  // jobs ends early rather than copy more than max_bytes of their actions and diagnostics; its
+  // first job always comes, with what fits of them.
+  JobsPage jobs_page(unsigned after_job, std::size_t limit,
+                     std::size_t max_bytes = static_cast<std::size_t>(-1)) const;
   LabelsPage labels_page(unsigned after_job, unsigned after_number, std::size_t limit) const;
   // Waits until at least count jobs were printed; false when limit ran out first.
   bool wait_for_jobs_printed(unsigned long long count, std::chrono::milliseconds limit) const;
@@ -166,7 +174,8 @@ class LabelStore {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::uint64_t version_ = 0;
-  PrinterState printer_;
+  // Shared with the snapshots: a look at the state copies no names.
+  std::shared_ptr<const PrinterState> printer_ = std::make_shared<const PrinterState>();
   std::deque<StoredJob> jobs_;
   std::deque<StoredLabel> labels_;
   std::deque<Event> events_;

@@ -1,6 +1,7 @@
-// The virtual printer's one seam to the system's network and process signals: sockets, polling,
-// the machine's own names and the stop request. Everything else of the virtual printer is
-// written against this, so another system needs only another implementation of this file.
+// The virtual printer's one seam to the system's network, files and process signals: sockets,
+// polling, the machine's own names, new files and the stop request. Everything else of the
+// virtual printer is written against this, so another system needs only another implementation
+// of this file.
 #ifndef VELNOR_VIRTUAL_PRINTER_NET_H_
 #define VELNOR_VIRTUAL_PRINTER_NET_H_
 
@@ -69,6 +70,10 @@ class Waker {
 
 // The names this machine answers to: its host name and the addresses of its interfaces.
 std::vector<std::string> own_names();
+
+// Creates the file at path and writes bytes to it. Never opens a file that exists, nor follows
+// a link put in its place; a file it could not write whole is removed. False with *error.
+bool write_new_file(const std::string& path, const std::string& bytes, std::string* error);
 
 // Prepares the process before any thread starts: the stop request (SIGINT, SIGTERM, or the
 // console's) is left to wait_for_stop, and a peer gone away is an error, not a signal.

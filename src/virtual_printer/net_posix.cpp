@@ -12,29 +12,12 @@
 #include <cstring>
 
 #include "net.h"
+#include "net_names.h"
 
 namespace velnor::virtual_printer::net {
 namespace {
 
 int fd_of(Socket socket) { return static_cast<int>(socket); }
-
-bool numeric_name(const sockaddr* address, socklen_t size, std::string* host, int* port) {
-  char text[NI_MAXHOST];
-  char service[NI_MAXSERV];
-  if (::getnameinfo(address, size, text, sizeof text, service, sizeof service,
-                    NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
-    return false;
-  }
-  *host = text;
-  *port = std::atoi(service);
-  return true;
-}
-
-std::string name_of(const sockaddr* address, socklen_t size) {
-  std::string host;
-  int port = 0;
-  return numeric_name(address, size, &host, &port) ? format_host_port(host, port) : "unknown";
-}
 
 sigset_t stop_signals() {
   sigset_t signals;
@@ -100,15 +83,6 @@ Socket accept_connection(Socket listener, std::string* peer) {
   }
 }
 
-std::string local_name(Socket socket) {
-  sockaddr_storage bound = {};
-  socklen_t size = sizeof bound;
-  if (::getsockname(fd_of(socket), reinterpret_cast<sockaddr*>(&bound), &size) != 0) {
-    return "unknown";
-  }
-  return name_of(reinterpret_cast<const sockaddr*>(&bound), size);
-}
-
 Received receive(Socket socket, char* data, std::size_t size, std::size_t* count,
                  std::string* error) {
   for (;;) {
@@ -133,15 +107,6 @@ std::size_t send_some(Socket socket, const char* data, std::size_t size) {
 bool wait_ready(Socket socket, bool write, int timeout_ms) {
   pollfd entry = {fd_of(socket), static_cast<short>(write ? POLLOUT : POLLIN), 0};
   return ::poll(&entry, 1, timeout_ms) > 0;
-}
-
-bool address_of(Socket socket, bool peer, std::string* host, int* port) {
-  sockaddr_storage address = {};
-  socklen_t size = sizeof address;
-  sockaddr* raw = reinterpret_cast<sockaddr*>(&address);
-  const int got =
-      peer ? ::getpeername(fd_of(socket), raw, &size) : ::getsockname(fd_of(socket), raw, &size);
-  return got == 0 && numeric_name(raw, size, host, port);
 }
 
 void close_socket(Socket socket) {
@@ -217,6 +182,30 @@ std::vector<std::string> own_names() {
   }
   ::freeifaddrs(interfaces);
   return names;
+}
+
+bool write_new_file(const std::string& path, const std::string& bytes, std::string* error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  int failure = 0;
+  for (std::size_t written = 0; written < bytes.size() && failure == 0;) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      failure = n == 0 ? ENOSPC : errno;
+    }
+  }
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    *error = std::strerror(failure);
+    ::unlink(path.c_str());
+    return false;
+  }
+  return true;
 }
 
 void prepare_process() {

@@ -4,10 +4,12 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
 #include "net.h"
+#include "net_names.h"
 
 namespace velnor::virtual_printer::net {
 namespace {
@@ -48,24 +50,6 @@ SOCKET new_socket(int family, int type) {
   u_long on = 1;
   ::ioctlsocket(handle, FIONBIO, &on);
   return handle;
-}
-
-bool numeric_name(const sockaddr* address, int size, std::string* host, int* port) {
-  char text[NI_MAXHOST];
-  char service[NI_MAXSERV];
-  if (::getnameinfo(address, size, text, sizeof text, service, sizeof service,
-                    NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
-    return false;
-  }
-  *host = text;
-  *port = std::atoi(service);
-  return true;
-}
-
-std::string name_of(const sockaddr* address, int size) {
-  std::string host;
-  int port = 0;
-  return numeric_name(address, size, &host, &port) ? format_host_port(host, port) : "unknown";
 }
 
 // The stop request: set by the console's control handler, waited for by wait_for_stop.
@@ -167,15 +151,6 @@ Socket accept_connection(Socket listener, std::string* peer) {
   }
 }
 
-std::string local_name(Socket socket) {
-  sockaddr_storage bound = {};
-  int size = sizeof bound;
-  if (::getsockname(handle_of(socket), reinterpret_cast<sockaddr*>(&bound), &size) != 0) {
-    return "unknown";
-  }
-  return name_of(reinterpret_cast<const sockaddr*>(&bound), size);
-}
-
 Received receive(Socket socket, char* data, std::size_t size, std::size_t* count,
                  std::string* error) {
   const int most = size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size);
@@ -203,15 +178,6 @@ std::size_t send_some(Socket socket, const char* data, std::size_t size) {
 bool wait_ready(Socket socket, bool write, int timeout_ms) {
   WSAPOLLFD entry = {handle_of(socket), static_cast<SHORT>(write ? POLLOUT : POLLIN), 0};
   return ::WSAPoll(&entry, 1, timeout_ms) > 0;
-}
-
-bool address_of(Socket socket, bool peer, std::string* host, int* port) {
-  sockaddr_storage address = {};
-  int size = sizeof address;
-  sockaddr* raw = reinterpret_cast<sockaddr*>(&address);
-  const int got = peer ? ::getpeername(handle_of(socket), raw, &size)
-                       : ::getsockname(handle_of(socket), raw, &size);
-  return got == 0 && numeric_name(raw, size, host, port);
 }
 
 void close_socket(Socket socket) {
@@ -315,13 +281,43 @@ std::vector<std::string> own_names() {
   for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
     std::string name;
     int port = 0;
-    if (numeric_name(entry->ai_addr, static_cast<int>(entry->ai_addrlen), &name, &port)) {
+    if (numeric_name(entry->ai_addr, entry->ai_addrlen, &name, &port)) {
       // A link-local address carries its interface ("fe80::1%4"), which no Host header does.
       names.push_back(name.substr(0, name.find('%')));
     }
   }
   ::freeaddrinfo(found);
   return names;
+}
+
+bool write_new_file(const std::string& path, const std::string& bytes, std::string* error) {
+  // CREATE_NEW fails on any name that exists, a link included; a reparse point is never
+  // followed.
+  const HANDLE file =
+      ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    *error = system_message(static_cast<int>(::GetLastError()));
+    return false;
+  }
+  std::size_t written = 0;
+  DWORD failure = 0;
+  while (written < bytes.size()) {
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1 << 30));
+    DWORD count = 0;
+    if (!::WriteFile(file, bytes.data() + written, piece, &count, nullptr) || count == 0) {
+      failure = ::GetLastError();
+      break;
+    }
+    written += count;
+  }
+  if (!::CloseHandle(file) && failure == 0) failure = ::GetLastError();
+  if (written < bytes.size() || failure != 0) {
+    *error = system_message(static_cast<int>(failure != 0 ? failure : ERROR_DISK_FULL));
+    ::DeleteFileA(path.c_str());
+    return false;
+  }
+  return true;
 }
 
 void prepare_process() {

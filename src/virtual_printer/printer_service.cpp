@@ -17,7 +17,10 @@ PrinterService::PrinterService(const ListenerLimits& listener_limits,
 PrinterService::~PrinterService() { finish(); }
 
 bool PrinterService::bind(const ListenAddress& address, std::string* error) {
-  return printer_.create(error) && listener_.bind(address, error);
+  if (!printer_.create(error)) return false;
+  // A job kept in the out directory by an earlier run keeps its id: new ones follow it.
+  queue_.number_after(printer_.out().last_id());
+  return listener_.bind(address, error);
 }
 
 void PrinterService::start() {
@@ -56,8 +59,8 @@ std::vector<UnprintedJob> PrinterService::stop() {
 }
 
 UnprintedJob PrinterService::keep(const Job& job, std::string why) {
-  UnprintedJob kept{job.id, job.source, job.bytes.size(), std::move(why),
-                    printer_.keep_job_file(job)};
+  UnprintedJob kept{job.id, job.source, job.bytes.size(), std::move(why), "", ""};
+  kept.kept_as = printer_.keep_job_file(job, &kept.why_not_kept);
   store_.add_event("job " + std::to_string(job.id) + " from " + job.source + " (" +
                    std::to_string(kept.size) + " bytes) not printed: " + kept.why +
                    (kept.kept_as.empty() ? "" : "; kept as " + kept.kept_as));

@@ -37,6 +37,7 @@ class PrinterService {
   std::string address() const { return listener_.address(); }
   int port() const;
   LabelStore& store() { return store_; }
+  const OutDirectory& out() const { return printer_.out(); }
 
  private:
   UnprintedJob keep(const Job& job, std::string why);

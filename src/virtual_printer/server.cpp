@@ -1,10 +1,15 @@
 #include "server.h"
 
-#include <filesystem>
-
 #include "listen_address.h"
 
 namespace velnor::virtual_printer {
+namespace {
+
+// A bound as /api/state shows it: durations in seconds.
+nlohmann::json about_value(std::size_t value) { return value; }
+nlohmann::json about_value(std::chrono::milliseconds value) { return value.count() / 1000.0; }
+
+}  // namespace
 
 Server::Server(ServeOptions options) : options_(std::move(options)) {
   options_.printer.out_dir = options_.out_dir;
@@ -27,38 +32,22 @@ bool Server::start(std::string* error) {
       return false;
     }
   }
-  if (!options_.out_dir.empty()) {
-    std::error_code failure;
-    std::filesystem::create_directories(options_.out_dir, failure);
-    if (failure) {
-      *error = "cannot make " + options_.out_dir + ": " + failure.message();
-      return false;
-    }
+  if (options_.http_limits.page_limit > options_.http_limits.max_page_limit) {
+    *error = "--page-limit is at most --max-page-limit, " +
+             std::to_string(options_.http_limits.max_page_limit);
+    return false;
   }
   if (!service_->bind(*listen, error)) return false;
   if (http) {
     page_ = std::make_unique<HttpServer>(service_->store(), options_.http_limits);
     if (!page_->bind(*http, error)) return false;
-    const ListenerLimits& listener = options_.listener;
-    const StoreLimits& store = options_.store;
-    const HttpLimits& limits = options_.http_limits;
-    page_->set_about({
-        {"listen", service_->address()},
-        {"http", page_->address()},
-        {"out", options_.out_dir},
-        {"max_job_bytes", listener.max_job_bytes},
-        {"idle_timeout_seconds", listener.idle_timeout.count() / 1000.0},
-        {"job_timeout_seconds", listener.job_timeout.count() / 1000.0},
-        {"max_connections", listener.max_connections},
-        {"max_pending_bytes", listener.max_pending_bytes},
-        {"max_labels", store.max_labels},
-        {"max_kept_bytes", store.max_kept_bytes},
-        {"max_events", store.max_events},
-        {"max_entries_per_job", store.max_entries_per_job},
-        {"max_http_connections", limits.max_connections},
-        {"http_timeout_seconds", limits.timeout.count() / 1000.0},
-        {"page_limit", limits.page_limit},
-    });
+    nlohmann::json about = {
+        {"listen", service_->address()}, {"http", page_->address()}, {"out", options_.out_dir}};
+    const ServeOptions& options = options_;
+#define VELNOR_ABOUT_BOUND(owner, member, key, ...) about[#key] = about_value(options.owner.member);
+    VELNOR_VP_BOUNDS(VELNOR_ABOUT_BOUND)
+#undef VELNOR_ABOUT_BOUND
+    page_->set_about(std::move(about));
   }
   service_->start();
   if (page_) page_->start();

@@ -40,6 +40,7 @@ class Server {
   // Stops within moments whatever the clients do; the jobs accepted but not printed.
   std::vector<UnprintedJob> stop();
   LabelStore& store() { return service_->store(); }
+  const OutDirectory& out() const { return service_->out(); }
 
  private:
   ServeOptions options_;

@@ -18,17 +18,6 @@ constexpr int kFullRecheckMs = 200;
 // How long a listener that could not accept (no descriptor left) is left alone.
 constexpr std::chrono::milliseconds kListenerRest{100};
 
-std::string size_text(std::size_t bytes) {
-  if (bytes % (std::size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-  return std::to_string(bytes) + " bytes";
-}
-
-std::string seconds_text(std::chrono::milliseconds duration) {
-  const long long ms = duration.count();
-  if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
-  return std::to_string(ms) + " ms";
-}
-
 template <typename Duration>
 long long ms_of(Duration duration) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
@@ -170,7 +159,8 @@ bool TcpListener::make_room(Clock::time_point now) {
   const std::string why =
       victim == silent
           ? "the host was silent for " +
-                seconds_text(std::chrono::milliseconds(ms_of(now - victim->last_heard))) +
+                bound_text(Bound::idle_timeout_seconds,
+                           std::chrono::milliseconds(ms_of(now - victim->last_heard))) +
                 " while other hosts waited"
           : "the host sent under " + std::to_string(static_cast<int>(kSlowBytesPerSecond)) +
                 " bytes a second while other hosts waited";
@@ -211,7 +201,7 @@ void TcpListener::receive(Connection& connection, Clock::time_point now) {
     bytes.append(buffer, kept);
     if (kept < count) {
       end(connection,
-          "the job is larger than " + size_text(limits_.max_job_bytes) +
+          "the job is larger than " + bound_text(Bound::max_job_bytes, limits_.max_job_bytes) +
               ": the connection was reset and the rest refused",
           true);
       return;
@@ -258,8 +248,8 @@ void TcpListener::drop(Connection& connection) {
   queue_.release(job.held);
   job.held = 0;
   job.dropped = true;
-  const std::string why =
-      "the jobs not yet printed would hold more than " + size_text(limits_.max_pending_bytes);
+  const std::string why = "the jobs not yet printed would hold more than " +
+                          bound_text(Bound::max_pending_bytes, limits_.max_pending_bytes);
   job.notes.push_back({received, why + ": the connection was reset and the job dropped, "
                                        "none of it printed"});
   const std::string peer = connection.peer;
@@ -273,12 +263,14 @@ void TcpListener::end_expired(Clock::time_point now) {
     if (connection.socket == net::kNoSocket) continue;
     if (now - connection.opened >= limits_.job_timeout) {
       end(connection,
-          "the job took longer than " + seconds_text(limits_.job_timeout) +
+          "the job took longer than " +
+              bound_text(Bound::job_timeout_seconds, limits_.job_timeout) +
               ": the connection was reset and the job ends with the bytes received",
           true);
     } else if (now - connection.last_heard >= limits_.idle_timeout) {
       end(connection,
-          "the host was silent for " + seconds_text(limits_.idle_timeout) +
+          "the host was silent for " +
+              bound_text(Bound::idle_timeout_seconds, limits_.idle_timeout) +
               ": the job ends with the bytes received",
           false);
     }

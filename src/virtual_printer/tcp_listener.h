@@ -14,20 +14,19 @@
 #include <thread>
 #include <vector>
 
+#include "bounds.h"
 #include "job_queue.h"
 #include "listen_address.h"
 #include "net.h"
 
 namespace velnor::virtual_printer {
 
+// The rows of bounds.h: max_job_bytes (the rest of a larger job is refused), idle_timeout (a
+// silent connection's job ends then), job_timeout (any connection's job ends by then),
+// max_connections (further hosts wait in the backlog), max_pending_bytes (what jobs arriving,
+// waiting and printing hold together; beyond it the largest job still arriving is dropped).
 struct ListenerLimits {
-  std::size_t max_job_bytes = std::size_t{64} << 20;  // the rest of a larger job is refused
-  std::chrono::milliseconds idle_timeout{30000};      // a silent connection's job ends then
-  std::chrono::milliseconds job_timeout{120000};      // and any connection's job ends by then
-  std::size_t max_connections = 16;                   // further hosts wait in the backlog
-  // The bytes that jobs arriving, waiting and printing hold together; beyond it the largest job
-  // still arriving is dropped.
-  std::size_t max_pending_bytes = std::size_t{256} << 20;
+  VELNOR_VP_LISTENER_BOUNDS(VELNOR_VP_BOUND_FIELD, )
 };
 
 class TcpListener {

@@ -75,7 +75,10 @@ void add_notes(LabelStore& store, const Job& job) {
 }  // namespace
 
 VirtualPrinter::VirtualPrinter(JobQueue& queue, LabelStore& store, PrinterOptions options)
-    : queue_(queue), store_(store), options_(std::move(options)) {}
+    : queue_(queue),
+      store_(store),
+      options_(std::move(options)),
+      out_(options_.out_dir, options_.out_limits) {}
 
 VirtualPrinter::~VirtualPrinter() { join(); }
 
@@ -88,6 +91,7 @@ bool VirtualPrinter::create(std::string* error) {
              std::to_string(options_.width_dots) + " dots wide";
     return false;
   }
+  if (!out_.open(error)) return false;
   publish_state();
   return true;
 }
@@ -123,12 +127,15 @@ void VirtualPrinter::print(Job& job) {
     store_.end_job(job.id, nullptr);
     return;
   }
+  const auto cut_short = [this, &job](std::size_t fed) {
+    cut_short_ = {job.id, job.source, job.bytes.size(), "the printer stopped while printing it",
+                  "",     ""};
+    job.notes.push_back({fed, "the printer stopped while printing the job"});
+  };
   unsigned labels_done = 0;
   for (std::size_t fed = 0, size = 0; fed < job.bytes.size(); fed += size) {
     if (cancelled_) {
-      cut_short_ = {job.id, job.source, job.bytes.size(), "the printer stopped while printing it",
-                    ""};
-      job.notes.push_back({fed, "the printer stopped while printing the job"});
+      cut_short(fed);
       break;
     }
     size = piece_size(job.bytes, fed);
@@ -145,6 +152,10 @@ void VirtualPrinter::print(Job& job) {
       drain(job, &labels_done, false);
     }
   }
+  // A stop inside the job's last command leaves no piece to look before: the printer tells.
+  if (cancelled_ && cut_short_.id != job.id && printer_->job_cancelled()) {
+    cut_short(job.bytes.size());
+  }
   try {
     printer_->end_job();
   } catch (const std::exception& error) {
@@ -153,8 +164,12 @@ void VirtualPrinter::print(Job& job) {
   }
   drain(job, &labels_done, true);
   add_notes(store_, job);
-  std::string kept_as = keep_job_file(job);
-  if (cut_short_.id == job.id) cut_short_.kept_as = std::move(kept_as);
+  std::string why_not;
+  std::string kept_as = keep_job_file(job, &why_not);
+  if (cut_short_.id == job.id) {
+    cut_short_.kept_as = std::move(kept_as);
+    cut_short_.why_not_kept = std::move(why_not);
+  }
   publish_state();
   store_.end_job(job.id, std::make_shared<const std::string>(std::move(job.bytes)));
 }
@@ -183,8 +198,10 @@ void VirtualPrinter::drain(const Job& job, unsigned* labels_done, bool job_ended
       continue;
     }
     auto picture = std::make_shared<const std::string>(png.begin(), png.end());
-    if (!options_.out_dir.empty()) {
-      write_file(std::to_string(job.id) + "-" + std::to_string(number) + ".png", *picture);
+    if (out_.enabled()) {
+      std::string why_not;
+      write_file(job.id, std::to_string(job.id) + "-" + std::to_string(number) + ".png", *picture,
+                 &why_not);
     }
     store_.add_label(
         {job.id, number, label.width, label.height, label.copies, picture, preview_png(label)});
@@ -208,19 +225,31 @@ void VirtualPrinter::publish_state() {
   store_.set_printer(std::move(state));
 }
 
-std::string VirtualPrinter::keep_job_file(const Job& job) {
-  if (options_.out_dir.empty()) return "";
+std::string VirtualPrinter::keep_job_file(const Job& job, std::string* why_not) {
+  if (!out_.enabled()) {
+    *why_not = "no --out";
+    return "";
+  }
   const std::string name = std::to_string(job.id) + ".prn";
-  return write_file(name, job.bytes) ? options_.out_dir + "/" + name : "";
+  return write_file(job.id, name, job.bytes, why_not) ? out_.path() + "/" + name : "";
 }
 
-bool VirtualPrinter::write_file(const std::string& name, const std::string& bytes) {
-  const std::string path = options_.out_dir + "/" + name;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) store_.add_event("cannot write " + path);
-  return static_cast<bool>(file);
+bool VirtualPrinter::write_file(unsigned job, const std::string& name, const std::string& bytes,
+                                std::string* why_not) {
+  switch (out_.write(name, bytes, why_not)) {
+    case OutDirectory::Outcome::kWritten:
+      return true;
+    case OutDirectory::Outcome::kFull:
+      if (out_full_job_ != job) {
+        out_full_job_ = job;
+        store_.add_diagnostic(job, {0, 0, 0, "the job's files from here on " + *why_not});
+      }
+      return false;
+    case OutDirectory::Outcome::kFailed:
+      store_.add_event(*why_not);
+      return false;
+  }
+  return false;
 }
 
 }  // namespace velnor::virtual_printer

@@ -12,6 +12,7 @@
 
 #include "job_queue.h"
 #include "label_store.h"
+#include "out_directory.h"
 #include "preview/printer.h"
 
 namespace velnor::virtual_printer {
@@ -20,6 +21,7 @@ struct PrinterOptions {
   int dpi = 203;
   int width_dots = 0;   // 0: the default width of the resolution
   std::string out_dir;  // when set, DIR/JOB-LABEL.png and DIR/JOB.prn are written too
+  OutLimits out_limits;
   preview::JobLimits job_limits;  // what one job may cost at most
 };
 
@@ -30,7 +32,7 @@ class VirtualPrinter {
   VirtualPrinter(const VirtualPrinter&) = delete;
   VirtualPrinter& operator=(const VirtualPrinter&) = delete;
 
-  // Makes the printer; false with a message when it cannot be made.
+  // Makes the printer and opens the out directory; false with a message when either fails.
   bool create(std::string* error);
   void start();
   // Stops the job being printed before its next piece and prints no other; returns at once.
@@ -42,8 +44,9 @@ class VirtualPrinter {
   const UnprintedJob& cut_short() const { return cut_short_; }
 
   // Writes a job's bytes as DIR/ID.prn when an out directory is set; the file's path, or empty
-  // when there is none or it could not be written.
-  std::string keep_job_file(const Job& job);
+  // with *why_not when there is none or it could not be written.
+  std::string keep_job_file(const Job& job, std::string* why_not);
+  const OutDirectory& out() const { return out_; }
 
  private:
   void run();
@@ -53,7 +56,9 @@ class VirtualPrinter {
   // printer until it prints.
   void drain(const Job& job, unsigned* labels_done, bool job_ended);
   void publish_state();
-  bool write_file(const std::string& name, const std::string& bytes);
+  // Writes DIR/name; a file refused for the directory's bounds is said once on its job.
+  bool write_file(unsigned job, const std::string& name, const std::string& bytes,
+                  std::string* why_not);
 
   JobQueue& queue_;
   LabelStore& store_;
@@ -61,6 +66,8 @@ class VirtualPrinter {
   std::unique_ptr<preview::Printer> printer_;
   std::atomic<bool> cancelled_{false};
   UnprintedJob cut_short_;
+  OutDirectory out_;
+  unsigned out_full_job_ = 0;  // the last job told that the out directory is full
   std::thread thread_;
 };
 

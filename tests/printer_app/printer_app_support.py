@@ -52,8 +52,10 @@ class VirtualPrinter:
     def __init__(self, dpi=203):
         self.dir = tempfile.mkdtemp(prefix="vp-")
         self.proc = subprocess.Popen(
+            # A job of 10,000 pages writes a picture a label: past the default bound of the
+            # directory, the jobs after it would keep no file to compare.
             [PREVIEW, "--listen", "127.0.0.1:0", "--http", "127.0.0.1:0", "--out", self.dir,
-             "--dpi", str(dpi)],
+             "--max-out-files", "1000000", "--dpi", str(dpi)],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
             preexec_fn=_die_with_parent)
         self.tcp_port = self.http_port = None

@@ -34,13 +34,17 @@ using std::chrono::milliseconds;
 
 const std::string kSmallLabel = "N\r\nq400\r\nQ120,24\r\nLO10,10,200,40\r\nW1,1\r\n";
 
-// Connections that each send a byte of bytes every period (never, when period is zero) until
-// the object goes.
+// Connections that each send head at once, then a byte of bytes every period (never, when
+// period is zero) until the object goes.
 class Clients {
  public:
-  Clients(int port, std::size_t count, milliseconds period, std::string bytes)
+  Clients(int port, std::size_t count, milliseconds period, std::string bytes,
+          const std::string& head = "")
       : bytes_(std::move(bytes)) {
-    for (std::size_t i = 0; i < count; ++i) fds_.push_back(connect_loopback(port));
+    for (std::size_t i = 0; i < count; ++i) {
+      fds_.push_back(connect_loopback(port));
+      if (fds_.back() >= 0 && !head.empty()) send_all(fds_.back(), head);
+    }
     if (period.count() > 0) {
       thread_ = std::thread([this, period] {
         for (std::size_t at = 0; !stop_; at = (at + 1) % bytes_.size()) {
@@ -183,6 +187,96 @@ TEST_F(BoundsTest, SlowHttpClientsDoNotTakeThePage) {
     EXPECT_EQ(probe(printer), 200);
     EXPECT_LT(seconds_since(start), 2.0);
   }
+}
+
+// The request's deadline covers its body: clients trickling one into every page thread give
+// them up as soon as others wait.
+TEST_F(BoundsTest, TricklingRequestBodiesDoNotTakeThePage) {
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  Clients trickling(printer.http_port(), 16, milliseconds(2000), "x",
+                    "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\n");
+  ASSERT_TRUE(trickling.connected());
+  std::this_thread::sleep_for(milliseconds(300));
+  for (int i = 0; i < 3; ++i) {
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(probe(printer), 200);
+    EXPECT_LT(seconds_since(start), 2.0);
+  }
+}
+
+// Sends bytes on a connection of its own and reads until the server closes it (or 5 s pass);
+// what came back, and in *closed whether the server closed.
+std::string exchange(int port, const std::string& bytes, bool* closed) {
+  const int fd = connect_loopback(port);
+  timeval wait{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  send_all(fd, bytes);
+  std::string answer;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, got);
+  *closed = got == 0;
+  ::close(fd);
+  return answer;
+}
+
+std::size_t answers_in(const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find("HTTP/1.1 "); at != std::string::npos;
+       at = text.find("HTTP/1.1 ", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A body the server does not read is never taken for the next request: the request is
+// answered once, with "Connection: close", and the connection closes.
+TEST_F(BoundsTest, UnreadBodyEndsItsConnection) {
+  const std::string hidden =
+      "POST /api/clear HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+  const std::string length = "Content-Length: " + std::to_string(hidden.size()) + "\r\n";
+  const struct {
+    const char* name;
+    std::string request;
+    const char* status;
+  } cases[] = {
+      {"GET with a body",
+       "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length + "\r\n" + hidden, "200"},
+      {"body of a route that reads none",
+       "POST /api/clear HTTP/1.1\r\nHost: 127.0.0.1\r\n" + length + "\r\n" + hidden, "200"},
+      {"body beyond its bound",
+       "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000000\r\n\r\n" + hidden,
+       "413"},
+      {"chunked body",
+       "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           std::to_string(hidden.size()) + "\r\n" + hidden + "\r\n0\r\n\r\n" + hidden,
+       "200"},
+  };
+  PrinterProcess printer;
+  ASSERT_TRUE(printer.running());
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+    ASSERT_TRUE(printer.wait_for_json("/api/jobs", [](const json& jobs) { return !jobs.empty(); }));
+    bool closed = false;
+    const std::string answer = exchange(printer.http_port(), row.request, &closed);
+    EXPECT_EQ(answer.rfind(std::string("HTTP/1.1 ") + row.status, 0), 0u) << answer;
+    EXPECT_EQ(answers_in(answer), 1u) << answer;
+    EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
+    EXPECT_TRUE(closed);
+    if (std::string(row.name) != "body of a route that reads none") {
+      EXPECT_FALSE(printer.get_json("/api/jobs").empty());
+    }
+  }
+  // A body read whole keeps the connection for the next request.
+  bool closed = false;
+  const std::string two =
+      exchange(printer.http_port(),
+               "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+               "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+               &closed);
+  EXPECT_EQ(answers_in(two), 2u) << two;
 }
 
 TEST_F(BoundsTest, IdleHttpConnectionsLeaveThePageAndThePrinterReachable) {
@@ -516,6 +610,195 @@ TEST_F(BoundsTest, StopEndsPromptlyAndKeepsTheJobsNotPrinted) {
   EXPECT_EQ(read_file(out + "/1.prn"), slow);
   EXPECT_EQ(read_file(out + "/2.prn"), kSmallLabel);
   EXPECT_EQ(read_file(out + "/3.prn"), "N\r\nq100\r\n");
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::size_t bytes_in(const std::string& dir) {
+  std::size_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) bytes += entry.file_size();
+  return bytes;
+}
+
+// What --out holds is bounded in files and in bytes: beyond either, a job's files are not
+// written, and its diagnostics and the stop line say so.
+TEST_F(BoundsTest, OutDirectoryKeepsWithinItsBounds) {
+  const std::string twenty = "N\r\nq100\r\nQ40,0\r\nLO0,0,10,10\r\nW20\r\n";
+  const struct {
+    const char* flag;
+    const char* value;
+    const char* bounds;
+  } cases[] = {
+      {"--max-out-files", "5", "5 files or 1073741824 bytes"},
+      {"--max-out-size", "1000", "10000 files or 1000 bytes"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.flag);
+    const std::string out = dir_.file(std::string("out") + row.flag);
+    PrinterProcess printer({"--out", out, row.flag, row.value});
+    ASSERT_TRUE(printer.running());
+    ASSERT_TRUE(send_job(printer.tcp_port(), twenty));
+    ASSERT_TRUE(printer.wait_for_jobs(1));
+    const std::size_t files = names_in(out).size();
+    if (std::string(row.flag) == "--max-out-files") {
+      EXPECT_EQ(names_in(out),
+                (std::vector<std::string>{"1-1.png", "1-2.png", "1-3.png", "1-4.png", "1-5.png"}));
+    } else {
+      EXPECT_LE(bytes_in(out), 1000u);
+      EXPECT_GT(files, 0u);
+    }
+    const json jobs = printer.get_json("/api/jobs");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0]["labels"].size(), 20u);  // the page still shows every label
+    const std::string note = "the job's files from here on not written to " + out +
+                             ": it would pass its bound of " + row.bounds;
+    EXPECT_EQ(jobs[0]["diagnostics"], json::parse(R"([{"offset":0,"line":null,"label":null,)"
+                                                  R"("message":")" +
+                                                  note + R"("}])"));
+    ASSERT_EQ(printer.stop(SIGTERM), 0);
+    // 20 pictures and the job's bytes, less those written.
+    const std::string said = "stopped on SIGTERM after 1 jobs and 20 labels; " +
+                             std::to_string(21 - files) + " files not written to " + out +
+                             ", which holds its bound of " + row.bounds + "\n";
+    EXPECT_NE(printer.output().find(said), std::string::npos) << printer.output();
+  }
+}
+
+// A printer started again over the same --out numbers its jobs after those kept there, and
+// never writes through a name that exists: a link put there leaves its target as it was.
+TEST_F(BoundsTest, OutDirectoryFilesAreNewAndNeverFollowALink) {
+  const std::string out = dir_.file("out");
+  const std::string first_job = "N\r\nq100\r\nQ40,0\r\nLO0,0,10,10\r\nW1\r\n";
+  {
+    PrinterProcess printer({"--out", out});
+    ASSERT_TRUE(printer.running());
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(send_job(printer.tcp_port(), first_job));
+    ASSERT_TRUE(printer.wait_for_jobs(2));
+  }
+  const std::string victim = dir_.file("victim");
+  write_file(victim, "keep me");
+  PrinterProcess printer({"--out", out});
+  ASSERT_TRUE(printer.running());
+  std::filesystem::create_symlink(victim, out + "/3.prn");
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  ASSERT_TRUE(printer.wait_for_jobs(1));
+  ASSERT_TRUE(send_job(printer.tcp_port(), kSmallLabel));
+  ASSERT_TRUE(printer.wait_for_jobs(2));
+  const json jobs = printer.get_json("/api/jobs");
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0]["id"], 4);
+  EXPECT_EQ(jobs[1]["id"], 3);
+  EXPECT_EQ(read_file(victim), "keep me");
+  EXPECT_EQ(read_file(out + "/1.prn"), first_job);
+  EXPECT_EQ(read_file(out + "/2.prn"), first_job);
+  EXPECT_EQ(read_file(out + "/4.prn"), kSmallLabel);
+  EXPECT_EQ(names_in(out), (std::vector<std::string>{"1-1.png", "1.prn", "2-1.png", "2.prn",
+                                                     "3-1.png", "3.prn", "4-1.png", "4.prn"}));
+  const json events = printer.get_json("/api/state")["events"];
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["message"], "cannot write " + out + "/3.prn: File exists");
+}
+
+// A job storing forms of long names, each kept with an action that names it.
+std::string long_form_names_job(int job, int forms, std::size_t name_size) {
+  std::string bytes = "N\r\n";
+  for (int i = 0; i < forms; ++i) {
+    std::string name = std::to_string(job) + "-" + std::to_string(i) + "-";
+    name.resize(name_size, 'n');
+    bytes += "FS\"" + name + "\"\r\nFE\r\n";
+  }
+  return bytes;
+}
+
+// Answers of /api/state and /api/jobs stay within their bound however long what they list: a
+// page of jobs ends early with its next page named, a job alone beyond it shows what fits and
+// counts the rest, the state lists fewer names and counts them all; and many asked at once
+// take memory as their bound does, not as what is kept.
+TEST_F(BoundsTest, StateAndJobsAnswersStayWithinTheirBound) {
+  constexpr std::size_t kBound = 64 * 1024;
+  PrinterProcess printer({"--max-answer-size", "64KiB", "--max-kept", "1GiB"});
+  ASSERT_TRUE(printer.running());
+  constexpr int kJobs = 3;
+  constexpr int kForms = 300;
+  for (int job = 1; job <= kJobs; ++job) {
+    ASSERT_TRUE(send_job(printer.tcp_port(), long_form_names_job(job, kForms, 2000)));
+  }
+  ASSERT_TRUE(printer.wait_for_jobs(kJobs, milliseconds(30000)));
+
+  httplib::Client client("127.0.0.1", printer.http_port());
+  const auto state = client.Get("/api/state");
+  ASSERT_TRUE(state);
+  EXPECT_LE(state->body.size(), kBound);
+  const json parsed = json::parse(state->body);
+  EXPECT_EQ(parsed["printer"]["forms_count"], kJobs * kForms);
+  EXPECT_GT(parsed["printer"]["forms"].size(), 0u);
+  EXPECT_LT(parsed["printer"]["forms"].size(), 40u);
+
+  std::vector<unsigned> ids;
+  std::size_t actions = 0;
+  std::string path = "/api/jobs?limit=500";
+  for (int page = 0; page < 10 && !path.empty(); ++page) {
+    const auto answer = client.Get(path);
+    ASSERT_TRUE(answer);
+    EXPECT_LE(answer->body.size(), kBound);
+    for (const json& job : json::parse(answer->body)) {
+      ids.push_back(job["id"]);
+      EXPECT_GT(job["actions_not_shown"], 0);
+      actions += job["actions"].size() + job["actions_not_shown"].get<std::size_t>();
+    }
+    const std::string link = answer->get_header_value("Link");
+    path = link.empty() ? "" : link.substr(1, link.find('>') - 1);
+  }
+  EXPECT_EQ(ids, (std::vector<unsigned>{3, 2, 1}));
+  EXPECT_EQ(actions, static_cast<std::size_t>(kJobs * kForms));
+
+  // Sixteen clients asking for both at once, four times each.
+  const std::size_t resident_before = resident_bytes(printer.pid());
+  std::atomic<int> done{0};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 16; ++i) {
+    clients.emplace_back([&printer, &done, i] {
+      httplib::Client own("127.0.0.1", printer.http_port());
+      for (int round = 0; round < 4; ++round) own.Get(i % 2 ? "/api/state" : "/api/jobs?limit=500");
+      ++done;
+    });
+  }
+  std::size_t most_resident = 0;
+  while (done < 16) {
+    most_resident = std::max(most_resident, resident_bytes(printer.pid()));
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  for (std::thread& thread : clients) thread.join();
+  if (kResidentShowsFreed) {
+    EXPECT_LT(most_resident, resident_before + (std::size_t{16} << 20))
+        << (most_resident - resident_before) / 1024 << " KiB more at most";
+  }
+}
+
+// A stop that lands inside a job's last command cuts the job short as one anywhere else does:
+// reported, and its bytes kept. The first labels show once the command before it is done.
+TEST_F(BoundsTest, StopInsideTheLastCommandCutsTheJobShort) {
+  const std::string out = dir_.file("out");
+  PrinterProcess printer({"--out", out});
+  ASSERT_TRUE(printer.running());
+  const std::string job = "N\r\nq800\r\nQ800,0\r\nLS0,0,800,799,799\r\nW16\r\nW3000\r\n";
+  ASSERT_TRUE(make_busy(printer, job));
+  EXPECT_EQ(printer.stop(SIGTERM), 0);
+  EXPECT_NE(printer.output().find("(" + std::to_string(job.size()) +
+                                  " bytes) not printed whole: the printer stopped while printing "
+                                  "it; kept as " +
+                                  out + "/1.prn\n"),
+            std::string::npos)
+      << printer.output();
+  EXPECT_EQ(read_file(out + "/1.prn"), job);
 }
 
 }  // namespace

@@ -21,8 +21,7 @@ int main(int argc, char** argv) {
       std::cerr << "velnor-preview: a job file or a virtual printer (--listen, --http), not both\n";
       return 2;
     }
-    return velnor::tools::run_serve_mode(std::move(serve), render.dpi, render.width,
-                                         render.limits);
+    return velnor::tools::run_serve_mode(std::move(serve), render.dpi, render.width, render.limits);
   }
   if (render.job.empty()) {
     std::cerr << app.help();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <sstream>
 
 #include "listen_address.h"
 #include "net.h"
@@ -13,15 +14,38 @@ namespace velnor::tools {
 namespace {
 
 namespace vp = velnor::virtual_printer;
+using vp::Bound;
+using vp::BoundKind;
+using vp::BoundRow;
+using vp::row_of;
 
-std::chrono::milliseconds milliseconds_of(double seconds) {
-  return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+// "30", "0.5": seconds as the options take them.
+std::string seconds_text(std::chrono::milliseconds value) {
+  std::ostringstream text;
+  text << static_cast<double>(value.count()) / 1000;
+  return text.str();
 }
 
-template <typename Number>
-CLI::Option* add_bound(CLI::App& app, const std::string& name, Number& value,
-                       const std::string& what, Number least, Number most) {
-  return app.add_option(name, value, what)->capture_default_str()->check(CLI::Range(least, most));
+// A bound's option, from its row: a count in its range, a size ("64MiB"), or seconds.
+void add_bound(CLI::App& app, Bound bound, std::size_t& value) {
+  const BoundRow& row = row_of(bound);
+  CLI::Option* option = app.add_option(row.flag, value, row.help)->capture_default_str();
+  if (row.kind == BoundKind::kBytes) option->transform(CLI::AsSizeValue(false));
+  option->check(
+      CLI::Range(static_cast<std::size_t>(row.least), static_cast<std::size_t>(row.most)));
+}
+
+void add_bound(CLI::App& app, Bound bound, std::chrono::milliseconds& value) {
+  const BoundRow& row = row_of(bound);
+  app.add_option_function<double>(
+         row.flag,
+         [&value](double seconds) {
+           value = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+         },
+         row.help)
+      ->default_str(seconds_text(value))
+      ->check(
+          CLI::Range(static_cast<double>(row.least) / 1000, static_cast<double>(row.most) / 1000));
 }
 
 }  // namespace
@@ -51,46 +75,9 @@ void add_serve_options(CLI::App& app, ServeArguments& arguments) {
   app.add_option("--out", options.out_dir,
                  "also write DIR/JOB-LABEL.png and DIR/JOB.prn, and keep there the jobs a stop "
                  "leaves unprinted");
-  // 1 TiB, or all that a 32-bit program can count.
-  const std::size_t most_bytes = static_cast<std::size_t>(
-      std::min<std::uint64_t>(std::uint64_t{1} << 40, std::numeric_limits<std::size_t>::max()));
-  app.add_option("--max-job-size", options.listener.max_job_bytes,
-                 "refuse the rest of a job larger than this (e.g. 64MiB)")
-      ->capture_default_str()
-      ->transform(CLI::AsSizeValue(false))
-      ->check(CLI::Range(std::size_t{1}, most_bytes));
-  app.add_option("--max-pending-bytes", options.listener.max_pending_bytes,
-                 "bytes that jobs arriving and waiting to print may hold together; beyond it "
-                 "the largest job still arriving is dropped (e.g. 256MiB)")
-      ->capture_default_str()
-      ->transform(CLI::AsSizeValue(false))
-      ->check(CLI::Range(std::size_t{1}, most_bytes));
-  add_bound(app, "--idle-timeout", arguments.idle_timeout_seconds,
-            "seconds a host may stay silent before its job ends", 0.001, 86400.0);
-  add_bound(app, "--job-timeout", arguments.job_timeout_seconds,
-            "seconds a host may take to send a whole job", 0.001, 86400.0);
-  add_bound(app, "--max-connections", options.listener.max_connections,
-            "hosts sending at once; more wait in the backlog", std::size_t{1}, std::size_t{4096});
-  add_bound(app, "--max-labels", options.store.max_labels,
-            "labels kept for the page, oldest go first", std::size_t{1}, std::size_t{1} << 24);
-  app.add_option("--max-kept", options.store.max_kept_bytes,
-                 "bytes of pictures, jobs and their reports kept for the page (e.g. 256MiB)")
-      ->capture_default_str()
-      ->transform(CLI::AsSizeValue(false));
-  add_bound(app, "--max-events", options.store.max_events,
-            "printer messages kept for the page, oldest go first", std::size_t{1},
-            std::size_t{1} << 20);
-  add_bound(app, "--max-entries-per-job", options.store.max_entries_per_job,
-            "actions and diagnostics kept for each job, the rest counted", std::size_t{1},
-            std::size_t{1} << 24);
-  add_bound(app, "--max-http-connections", options.http_limits.max_connections,
-            "page connections served or waiting at once; more are refused", std::size_t{2},
-            std::size_t{1024});
-  add_bound(app, "--http-timeout", arguments.http_timeout_seconds,
-            "seconds a page client has to send a request, and for each read or write", 0.1, 3600.0);
-  add_bound(app, "--page-limit", options.http_limits.page_limit,
-            "jobs or labels in one answer of the API unless it asks for fewer", std::size_t{1},
-            options.http_limits.max_page_limit);
+#define VELNOR_ADD_BOUND(owner, member, key, ...) add_bound(app, Bound::key, options.owner.member);
+  VELNOR_VP_BOUNDS(VELNOR_ADD_BOUND)
+#undef VELNOR_ADD_BOUND
   app.add_option("--allow-host", options.http_limits.allow_hosts,
                  "a name the page answers to besides the machine's own (repeatable)");
 }
@@ -103,9 +90,6 @@ int run_serve_mode(ServeArguments arguments, int dpi, int width_dots,
   options.printer.dpi = dpi;
   options.printer.width_dots = width_dots;
   options.printer.job_limits = job_limits;
-  options.listener.idle_timeout = milliseconds_of(arguments.idle_timeout_seconds);
-  options.listener.job_timeout = milliseconds_of(arguments.job_timeout_seconds);
-  options.http_limits.timeout = milliseconds_of(arguments.http_timeout_seconds);
 
   vp::Server server(options);
   std::string error;
@@ -126,11 +110,16 @@ int run_serve_mode(ServeArguments arguments, int dpi, int width_dots,
   for (const vp::UnprintedJob& job : unprinted) {
     std::printf("velnor-preview: job %u from %s (%zu bytes) not printed whole: %s; %s\n", job.id,
                 job.source.empty() ? "?" : job.source.c_str(), job.size, job.why.c_str(),
-                job.kept_as.empty() ? "its bytes are not kept (no --out)"
+                job.kept_as.empty() ? ("its bytes are not kept (" + job.why_not_kept + ")").c_str()
                                     : ("kept as " + job.kept_as).c_str());
   }
-  std::printf("velnor-preview: stopped on %s after %llu jobs and %llu labels\n",
-              signal_name.c_str(), last.jobs_printed, last.labels_printed);
+  const vp::OutDirectory& out = server.out();
+  const std::string not_written =
+      out.refused() == 0 ? std::string()
+                         : "; " + std::to_string(out.refused()) + " files not written to " +
+                               out.path() + ", which holds its bound of " + out.bounds_text();
+  std::printf("velnor-preview: stopped on %s after %llu jobs and %llu labels%s\n",
+              signal_name.c_str(), last.jobs_printed, last.labels_printed, not_written.c_str());
   return 0;
 }
 

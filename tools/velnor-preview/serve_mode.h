@@ -12,12 +12,9 @@ class Option;
 
 namespace velnor::tools {
 
-// What the options set; the durations in seconds as given.
+// What the options set.
 struct ServeArguments {
   virtual_printer::ServeOptions options;
-  double idle_timeout_seconds = 30;
-  double job_timeout_seconds = 120;
-  double http_timeout_seconds = 5;
   CLI::Option* listen = nullptr;
   CLI::Option* http = nullptr;
   // The virtual printer runs when either was given.

@@ -98,14 +98,16 @@ function jobCard(job, labelsById) {
     parts.push(el("p", {class: "meta"}, dropped + " older label(s) of this job no longer kept"));
   }
   if (job.actions.length > 0) {
-    const more = job.actions_not_kept > 0 ? " and " + job.actions_not_kept + " more" : "";
+    const left = job.actions_not_kept + (job.actions_not_shown || 0);
+    const more = left > 0 ? " and " + left + " more" : "";
     parts.push(el("details", {class: "actions"},
         el("summary", null, "Printer actions (" + job.actions.length + more + ")"),
         table(["line", "label", "command", "what it did"], job.actions.map((action) =>
             [action.line, orDash(action.label), action.command, action.text]))));
   }
   if (job.diagnostics.length > 0) {
-    const more = job.diagnostics_not_kept > 0 ? " and " + job.diagnostics_not_kept + " more" : "";
+    const left = job.diagnostics_not_kept + (job.diagnostics_not_shown || 0);
+    const more = left > 0 ? " and " + left + " more" : "";
     parts.push(el("details", {class: "diagnostics", open: ""},
         el("summary", null, "Diagnostics (" + job.diagnostics.length + more + ")"),
         table(["line", "byte", "label", "message"], job.diagnostics.map((diagnostic) =>
@@ -167,7 +169,7 @@ function showState(state) {
               printer.height_mm + " mm)"],
     ["Jobs", state.jobs_received + " received, " + state.jobs_kept + " kept"],
     ["Labels", state.labels_printed + " printed, " + state.labels_kept + " kept of " +
-               state.max_labels],
+               about.max_labels],
   ];
   for (const [term, value] of rows) dl.append(el("dt", null, term), el("dd", null, value));
   fillList(document.getElementById("graphics"), printer.graphics, printer.graphics_count);

@@ -47,6 +47,7 @@ std::vector<std::string> events(const StoreSnapshot& snapshot) {
 TEST(LabelStoreTest, OldestLabelsGoFirstAndJobsLeftWithoutLabelsFollow) {
   StoreLimits limits;
   limits.max_labels = 3;
+  limits.max_jobs = 3;
   LabelStore store(limits);
   print_job(store, 1, 2);
   print_job(store, 2, 2);
@@ -135,7 +136,7 @@ TEST(LabelStoreTest, ClearKeepsTheJobBeingPrintedAndThePrinterState) {
   EXPECT_EQ(kept.jobs[0].labels_kept, 1u);
   EXPECT_EQ(kept.jobs[0].labels_printed, 2u);
   EXPECT_EQ(kept.kept_bytes, 20u);
-  EXPECT_EQ(kept.printer.graphics, std::vector<std::string>{"LOGO"});
+  EXPECT_EQ(kept.printer->graphics, std::vector<std::string>{"LOGO"});
   EXPECT_EQ(kept.jobs_printed, 2u);
 }
 
