@@ -60,7 +60,7 @@ void BM_SampleLabel(benchmark::State& state) {
     benchmark::DoNotOptimize(printer.labels().front().bits.data());
     const auto t1 = Clock::now();
     const auto& label = printer.labels().front();
-    velnor::preview::encode_png(label.width, label.height, label.stride, label.bits.data(), &png);
+    velnor::preview::encode_png(label, &png);
     benchmark::DoNotOptimize(png.data());
     const auto t2 = Clock::now();
     zint_symbols();

@@ -5,7 +5,9 @@
 // its label made into a PNG); the same with thousands of graphics stored. And the memory the
 // printer holds once its label limit is reached, beside the bytes it must keep by design (the PNGs
 // and jobs on show); and the memory sixteen answers of the API asked at once take, beside what
-// their bound allows.
+// their bound allows. And the studio's POST /api/preview of the sample label to a running page
+// (HTTP, every element's box, the PNG inline in JSON) beside the same job rendered directly into a
+// PNG: the goal is an answer within 50 ms on one core.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <sys/socket.h>
@@ -25,6 +27,7 @@
 #include "preview/png_encode.h"
 #include "preview/printer.h"
 #include "printer_service.h"
+#include "server.h"
 #include "support/posix/loopback_printer.h"
 #include "velnor_preview.h"
 
@@ -226,6 +229,52 @@ void BM_MemoryWithLabelLimitReached(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MemoryWithLabelLimitReached)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PreviewRequestAgainstDirectRender(benchmark::State& state) {
+  const std::string job = sample_label();
+  vp::ServeOptions options;
+  options.listen = "off";
+  options.http = "127.0.0.1:0";
+  vp::Server server(options);
+  std::string error;
+  if (!server.start(&error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const std::string address = server.page_address();
+  httplib::Client client("127.0.0.1", std::atoi(address.substr(address.rfind(':') + 1).c_str()));
+  client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);  // as browsers do
+  velnor::preview::Printer floor_printer(203, 0);
+  double api_seconds = 0;
+  double floor_seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const auto answer = client.Post("/api/preview", job, "application/octet-stream");
+    if (!answer || answer->status != 200 ||
+        answer->body.find("\"png\":\"data:") == std::string::npos) {
+      state.SkipWithError("the page did not draw the label");
+      break;
+    }
+    const auto t1 = Clock::now();
+    floor_printer.feed(job.data(), job.size());
+    floor_printer.end_job();
+    const velnor::preview::PrintedLabel& label = floor_printer.labels().at(0);
+    std::vector<std::uint8_t> png;
+    velnor::preview::encode_png(label, &png);
+    benchmark::DoNotOptimize(png.data());
+    floor_printer.clear_output();
+    const auto t2 = Clock::now();
+    api_seconds += std::chrono::duration<double>(t1 - t0).count();
+    floor_seconds += std::chrono::duration<double>(t2 - t1).count();
+  }
+  server.stop();
+  const auto count = static_cast<double>(state.iterations());
+  state.counters["api_ms"] = api_seconds / count * 1000;
+  state.counters["floor_ms"] = floor_seconds / count * 1000;
+  state.counters["api/floor"] = api_seconds / floor_seconds;
+}
+BENCHMARK(BM_PreviewRequestAgainstDirectRender)->Unit(benchmark::kMillisecond);
 
 // A job storing 1,000 forms of 20,000-byte names, each kept with an action that names it: 20 MB
 // that /api/state lists and /api/jobs shows.

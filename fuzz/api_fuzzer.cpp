@@ -135,230 +135,13 @@ class Session {
     fake_.text().add_device("VELNOR M-4200");
   }
 
+  // One operation a step: the input's next byte, modulo the table's size, picks it.
+  using Operation = void (*)(Session& session, Input& in);
+  // One of a group of calls, picked in the same way.
+  using Choice = void (*)(Input& in);
+
   void step(Input& in) {
-    std::string a, b, c;
-    const std::uint8_t op = in.byte();
-    switch (op % 44) {
-      case 0:
-        OpenPort(in.byte() < 16 ? in.text(a) : FakeSpooler::kPrinterName);
-        break;
-      case 1:
-        ClosePort();
-        break;
-      case 2:
-        VLN_OpenPrinter(in.byte() < 32 ? in.text(a) : FakeSpooler::kPrinterName);
-        break;
-      case 3:
-        VLN_ClosePrinter();
-        break;
-      case 4:
-        VLN_ClearBuffer();
-        break;
-      case 5:
-        submitted(VLN_WritePrinter());
-        break;
-      case 6:
-        submitted(VLN_PrintLabel(in.unsigned_number(), in.unsigned_number()));
-        break;
-      case 7:
-        VLN_PrintLabelAuto(in.unsigned_number(), in.unsigned_number());
-        break;
-      case 8: {
-        const std::string data = in.bytes(255);
-        const int length = in.byte() < 200 ? static_cast<int>(data.size()) : in.number();
-        // The length may exceed the data only where the call refuses it before reading.
-        const bool readable = length <= static_cast<int>(data.size()) || length > 10240;
-        if (readable) Pulse(in.byte() < 8 ? nullptr : data.data(), length, in.number());
-        break;
-      }
-      case 9: {
-        const std::uint8_t which = in.byte();
-        const std::string path = which < 64    ? dir_ + "/send.bin"
-                                 : which < 128 ? dir_ + "/velnortemp.prn"
-                                 : which < 160 ? dir_ + "/missing"
-                                               : std::string();
-        write_all(dir_ + "/send.bin", in.bytes(200));
-        OurSendFile(path.empty() ? nullptr : path.c_str(), in.number());
-        break;
-      }
-      case 10:
-        SetPCComPort(in.unsigned_number(), in.number());
-        break;
-      case 11:
-        VLN_DrawText(in.number(), in.number(), in.number(), in.character(), in.number(),
-                     in.number(), in.character(), in.text(a));
-        break;
-      case 12:
-        VLN_DrawBarcode(in.number(), in.number(), in.number(), in.text(a), in.number(), in.number(),
-                        in.number(), in.character(), in.text(b));
-        break;
-      case 13:
-        VLN_DrawBar2D_Pdf417(in.number(), in.number(), in.number(), in.number(), in.number(),
-                             in.number(), in.number(), in.number(), in.number(), in.number(),
-                             in.number(), in.number(), in.text(a));
-        break;
-      case 14:
-        VLN_DrawLineXor(in.number(), in.number(), in.number(), in.number());
-        break;
-      case 15:
-        VLN_DrawLineOr(in.number(), in.number(), in.number(), in.number());
-        break;
-      case 16:
-        VLN_DrawDiagonal(in.number(), in.number(), in.number(), in.number(), in.number());
-        break;
-      case 17:
-        VLN_DrawWhiteLine(in.number(), in.number(), in.number(), in.number());
-        break;
-      case 18:
-        VLN_DrawRectangle(in.number(), in.number(), in.number(), in.number(), in.number());
-        break;
-      case 19: {
-        // The call reads width * height bytes when the product is positive.
-        const int width = static_cast<std::int8_t>(in.byte());
-        const int height = static_cast<std::int8_t>(in.byte()) * (in.byte() < 16 ? 300 : 1);
-        const long long count = static_cast<long long>(width) * height;
-        std::vector<char> data(count > 0 ? static_cast<std::size_t>(count) : 1, 'b');
-        VLN_DrawBinGraphics(in.number(), in.number(), width, height,
-                            in.byte() < 8 ? nullptr : data.data());
-        break;
-      }
-      case 20:
-        VLN_SetLabelHeight(in.unsigned_number(), in.unsigned_number());
-        break;
-      case 21:
-        VLN_SetLabelWidth(in.number());
-        break;
-      case 22:
-        VLN_SetCoordinateOrigin(in.number(), in.number());
-        break;
-      case 23:
-        VLN_SetPrintSpeed(in.number());
-        break;
-      case 24:
-        VLN_SetDarkness(in.number());
-        break;
-      case 25:
-        VLN_SetDirection(in.character());
-        break;
-      case 26:
-        VLN_SetPrinterState(in.character());
-        break;
-      case 27: {
-        switch (in.byte() % 8) {
-          case 0:
-            VLN_EnableFlASH();
-            break;
-          case 1:
-            VLN_DisableFLASH();
-            break;
-          case 2:
-            VLN_EnableBackFeed(in.number());
-            break;
-          case 3:
-            VLN_DisableBackFeed();
-            break;
-          case 4:
-            VLN_EnableErrorReport();
-            break;
-          case 5:
-            VLN_DisableErrorReport();
-            break;
-          case 6:
-            VLN_CutPage(in.unsigned_number());
-            break;
-          default:
-            VLN_CutPageTmp(in.unsigned_number());
-            break;
-        }
-        break;
-      }
-      case 28: {
-        switch (in.byte() % 7) {
-          case 0:
-            VLN_PrintConfigunation();
-            break;
-          case 1:
-            VLN_Download();
-            break;
-          case 2:
-            VLN_Reset();
-            break;
-          case 3:
-            VLN_FeedBack();
-            break;
-          case 4:
-            VLN_SoftFontList();
-            break;
-          case 5:
-            VLN_SoftFontDel(in.character());
-            break;
-          default:
-            VLN_GetInfo();
-            break;
-        }
-        break;
-      }
-      case 29:
-        VLN_FormDownload(in.text(a));
-        break;
-      case 30:
-        VLN_FormEnd();
-        break;
-      case 31:
-        VLN_FormList();
-        break;
-      case 32:
-        VLN_FormDel(in.text(a));
-        break;
-      case 33:
-        VLN_ExecForm(in.text(a));
-        break;
-      case 34:
-        VLN_DefineCounter(in.number(), in.number(), in.character(), in.text(a), in.text(b));
-        break;
-      case 35:
-        VLN_DefineVariable(in.unsigned_number(), in.unsigned_number(), in.character(), in.text(a));
-        break;
-      case 36:
-        VLN_DrawPcxGraphics(in.number(), in.number(), in.text(a));
-        break;
-      case 37:
-        VLN_PcxGraphicsList();
-        break;
-      case 38:
-        VLN_PcxGraphicsDel(in.text(a));
-        break;
-      case 39: {
-        const std::string path = dir_ + "/graphic.pcx";
-        write_all(path, in.bytes(255));
-        if (in.byte() % 2 == 0) {
-          VLN_PcxGraphicsDownload(in.text(a), in.byte() < 16 ? nullptr : path.c_str());
-        } else {
-          VLN_PrintPCX(in.number(), in.number(), in.byte() < 16 ? nullptr : path.c_str());
-        }
-        break;
-      }
-      case 40: {
-        // Small extents keep the bitmaps small; the checks on sizes still see the edges.
-        fake_.text().set_extent(in.byte() % 100, in.byte() % 60);
-        VLN_DrawTextTrueTypeW(in.number(), in.number(), in.number(), in.number(), in.text(a),
-                              in.number(), in.number(), in.unsigned_number(), in.unsigned_number(),
-                              in.unsigned_number(), in.text(b), in.text(c));
-        break;
-      }
-      case 41:
-        change_copies(in);
-        break;
-      case 42: {
-        // One platform call from now fails; the rest of the input runs on with it armed.
-        fake_.faults().fail_nth(in.byte() % 24 + 1);
-        faults_armed_ = true;
-        break;
-      }
-      default:
-        GetErrState();
-        break;
-    }
+    kOperations[in.byte() % (sizeof kOperations / sizeof kOperations[0])](*this, in);
   }
 
   // Closes everything and checks that nothing stays open.
@@ -378,6 +161,8 @@ class Session {
   }
 
  private:
+  static const Operation kOperations[44];
+
   // After a print call: a success handed over exactly the spool file, as one more document.
   void submitted(int result) {
     const std::vector<Document>& documents = fake_.spooler().documents();
@@ -421,6 +206,213 @@ class Session {
   velnor::platform::ScopedPlatform scope_;
   std::size_t documents_seen_ = 0;
   bool faults_armed_ = false;
+};
+
+// The operations, in the order the corpus was made with.
+const Session::Operation Session::kOperations[44] = {
+    // 0
+    [](Session&, Input& in) {
+      std::string a;
+      OpenPort(in.byte() < 16 ? in.text(a) : FakeSpooler::kPrinterName);
+    },
+    // 1
+    [](Session&, Input&) { ClosePort(); },
+    // 2
+    [](Session&, Input& in) {
+      std::string a;
+      VLN_OpenPrinter(in.byte() < 32 ? in.text(a) : FakeSpooler::kPrinterName);
+    },
+    // 3
+    [](Session&, Input&) { VLN_ClosePrinter(); },
+    // 4
+    [](Session&, Input&) { VLN_ClearBuffer(); },
+    // 5
+    [](Session& session, Input&) { session.submitted(VLN_WritePrinter()); },
+    // 6
+    [](Session& session, Input& in) {
+      session.submitted(VLN_PrintLabel(in.unsigned_number(), in.unsigned_number()));
+    },
+    // 7
+    [](Session&, Input& in) { VLN_PrintLabelAuto(in.unsigned_number(), in.unsigned_number()); },
+    // 8
+    [](Session&, Input& in) {
+      const std::string data = in.bytes(255);
+      const int length = in.byte() < 200 ? static_cast<int>(data.size()) : in.number();
+      // The length may exceed the data only where the call refuses it before reading.
+      const bool readable = length <= static_cast<int>(data.size()) || length > 10240;
+      if (readable) Pulse(in.byte() < 8 ? nullptr : data.data(), length, in.number());
+    },
+    // 9
+    [](Session& session, Input& in) {
+      const std::uint8_t which = in.byte();
+      const std::string path = which < 64    ? session.dir_ + "/send.bin"
+                               : which < 128 ? session.dir_ + "/velnortemp.prn"
+                               : which < 160 ? session.dir_ + "/missing"
+                                             : std::string();
+      write_all(session.dir_ + "/send.bin", in.bytes(200));
+      OurSendFile(path.empty() ? nullptr : path.c_str(), in.number());
+    },
+    // 10
+    [](Session&, Input& in) { SetPCComPort(in.unsigned_number(), in.number()); },
+    // 11
+    [](Session&, Input& in) {
+      std::string a;
+      VLN_DrawText(in.number(), in.number(), in.number(), in.character(), in.number(), in.number(),
+                   in.character(), in.text(a));
+    },
+    // 12
+    [](Session&, Input& in) {
+      std::string a, b;
+      VLN_DrawBarcode(in.number(), in.number(), in.number(), in.text(a), in.number(), in.number(),
+                      in.number(), in.character(), in.text(b));
+    },
+    // 13
+    [](Session&, Input& in) {
+      std::string a;
+      VLN_DrawBar2D_Pdf417(in.number(), in.number(), in.number(), in.number(), in.number(),
+                           in.number(), in.number(), in.number(), in.number(), in.number(),
+                           in.number(), in.number(), in.text(a));
+    },
+    // 14
+    [](Session&, Input& in) {
+      VLN_DrawLineXor(in.number(), in.number(), in.number(), in.number());
+    },
+    // 15
+    [](Session&, Input& in) { VLN_DrawLineOr(in.number(), in.number(), in.number(), in.number()); },
+    // 16
+    [](Session&, Input& in) {
+      VLN_DrawDiagonal(in.number(), in.number(), in.number(), in.number(), in.number());
+    },
+    // 17
+    [](Session&, Input& in) {
+      VLN_DrawWhiteLine(in.number(), in.number(), in.number(), in.number());
+    },
+    // 18
+    [](Session&, Input& in) {
+      VLN_DrawRectangle(in.number(), in.number(), in.number(), in.number(), in.number());
+    },
+    // 19
+    [](Session&, Input& in) {
+      // The call reads width * height bytes when the product is positive.
+      const int width = static_cast<std::int8_t>(in.byte());
+      const int height = static_cast<std::int8_t>(in.byte()) * (in.byte() < 16 ? 300 : 1);
+      const long long count = static_cast<long long>(width) * height;
+      std::vector<char> data(count > 0 ? static_cast<std::size_t>(count) : 1, 'b');
+      VLN_DrawBinGraphics(in.number(), in.number(), width, height,
+                          in.byte() < 8 ? nullptr : data.data());
+    },
+    // 20
+    [](Session&, Input& in) { VLN_SetLabelHeight(in.unsigned_number(), in.unsigned_number()); },
+    // 21
+    [](Session&, Input& in) { VLN_SetLabelWidth(in.number()); },
+    // 22
+    [](Session&, Input& in) { VLN_SetCoordinateOrigin(in.number(), in.number()); },
+    // 23
+    [](Session&, Input& in) { VLN_SetPrintSpeed(in.number()); },
+    // 24
+    [](Session&, Input& in) { VLN_SetDarkness(in.number()); },
+    // 25
+    [](Session&, Input& in) { VLN_SetDirection(in.character()); },
+    // 26
+    [](Session&, Input& in) { VLN_SetPrinterState(in.character()); },
+    // 27
+    [](Session&, Input& in) {
+      static const Choice kChoices[] = {
+          [](Input&) { VLN_EnableFlASH(); },
+          [](Input&) { VLN_DisableFLASH(); },
+          [](Input& in) { VLN_EnableBackFeed(in.number()); },
+          [](Input&) { VLN_DisableBackFeed(); },
+          [](Input&) { VLN_EnableErrorReport(); },
+          [](Input&) { VLN_DisableErrorReport(); },
+          [](Input& in) { VLN_CutPage(in.unsigned_number()); },
+          [](Input& in) { VLN_CutPageTmp(in.unsigned_number()); },
+      };
+      kChoices[in.byte() % (sizeof kChoices / sizeof kChoices[0])](in);
+    },
+    // 28
+    [](Session&, Input& in) {
+      static const Choice kChoices[] = {
+          [](Input&) { VLN_PrintConfigunation(); },
+          [](Input&) { VLN_Download(); },
+          [](Input&) { VLN_Reset(); },
+          [](Input&) { VLN_FeedBack(); },
+          [](Input&) { VLN_SoftFontList(); },
+          [](Input& in) { VLN_SoftFontDel(in.character()); },
+          [](Input&) { VLN_GetInfo(); },
+      };
+      kChoices[in.byte() % (sizeof kChoices / sizeof kChoices[0])](in);
+    },
+    // 29
+    [](Session&, Input& in) {
+      std::string a;
+      VLN_FormDownload(in.text(a));
+    },
+    // 30
+    [](Session&, Input&) { VLN_FormEnd(); },
+    // 31
+    [](Session&, Input&) { VLN_FormList(); },
+    // 32
+    [](Session&, Input& in) {
+      std::string a;
+      VLN_FormDel(in.text(a));
+    },
+    // 33
+    [](Session&, Input& in) {
+      std::string a;
+      VLN_ExecForm(in.text(a));
+    },
+    // 34
+    [](Session&, Input& in) {
+      std::string a, b;
+      VLN_DefineCounter(in.number(), in.number(), in.character(), in.text(a), in.text(b));
+    },
+    // 35
+    [](Session&, Input& in) {
+      std::string a;
+      VLN_DefineVariable(in.unsigned_number(), in.unsigned_number(), in.character(), in.text(a));
+    },
+    // 36
+    [](Session&, Input& in) {
+      std::string a;
+      VLN_DrawPcxGraphics(in.number(), in.number(), in.text(a));
+    },
+    // 37
+    [](Session&, Input&) { VLN_PcxGraphicsList(); },
+    // 38
+    [](Session&, Input& in) {
+      std::string a;
+      VLN_PcxGraphicsDel(in.text(a));
+    },
+    // 39
+    [](Session& session, Input& in) {
+      std::string a;
+      const std::string path = session.dir_ + "/graphic.pcx";
+      write_all(path, in.bytes(255));
+      if (in.byte() % 2 == 0) {
+        VLN_PcxGraphicsDownload(in.text(a), in.byte() < 16 ? nullptr : path.c_str());
+      } else {
+        VLN_PrintPCX(in.number(), in.number(), in.byte() < 16 ? nullptr : path.c_str());
+      }
+    },
+    // 40
+    [](Session& session, Input& in) {
+      std::string a, b, c;
+      // Small extents keep the bitmaps small; the checks on sizes still see the edges.
+      session.fake_.text().set_extent(in.byte() % 100, in.byte() % 60);
+      VLN_DrawTextTrueTypeW(in.number(), in.number(), in.number(), in.number(), in.text(a),
+                            in.number(), in.number(), in.unsigned_number(), in.unsigned_number(),
+                            in.unsigned_number(), in.text(b), in.text(c));
+    },
+    // 41
+    [](Session& session, Input& in) { session.change_copies(in); },
+    // 42
+    [](Session& session, Input& in) {
+      // One platform call from now fails; the rest of the input runs on with it armed.
+      session.fake_.faults().fail_nth(in.byte() % 24 + 1);
+      session.faults_armed_ = true;
+    },
+    // 43
+    [](Session&, Input&) { GetErrState(); },
 };
 
 // The fuzzer's directory, removed when the process exits (kept in a plain array, which no

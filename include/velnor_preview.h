@@ -119,18 +119,37 @@ VLNP_API int vlnp_label_size(const VlnpPrinter* printer, int* width, int* height
  * keeps counted; labels beyond it are dropped with a diagnostic. */
 VLNP_API int vlnp_set_output_budget(VlnpPrinter* printer, size_t bytes);
 
-/* What one job may cost at most; the defaults lie far beyond any printer's job. */
+/* What one job may cost at most, one row a bound, from which the struct below, the C++
+ * JobLimits, the renderer's stop messages and velnor-preview's options all come:
+ *   X(type, field, counter, default, option, JSON key, what its stop message counts, meaning)
+ * counter names the bound inside the renderer. A job that passes a bound stops with one
+ * diagnostic, "more than BOUND NOUN"; form_depth stops nothing: deeper recalls are ignored and
+ * reported. The defaults lie far beyond any printer's job. */
+#define VLNP_JOB_LIMITS(X)                                                                        \
+  X(unsigned long long, elements, kElements, 1000000ULL, "--max-job-elements",                   \
+    "max_job_elements", "elements", "drawing commands kept by one job")                          \
+  X(unsigned long long, letters, kLetters, 67108864ULL, "--max-job-letters", "max_job_letters",  \
+    "letters", "letters of text and barcode data drawn by one job, values at their real length") \
+  X(unsigned long long, dots, kDots, 17179869184ULL, "--max-job-dots", "max_job_dots", "dots",   \
+    "dots painted by one job")                                                                   \
+  X(unsigned long long, labels, kLabels, 100000ULL, "--max-job-labels", "max_job_labels",        \
+    "labels", "labels printed by one job")                                                       \
+  X(unsigned long long, form_recalls, kFormRecalls, 100000ULL, "--max-form-recalls",             \
+    "max_form_recalls", "form recalls", "forms recalled by one job, nested ones included")       \
+  X(int, form_depth, kFormDepth, 8, "--max-form-depth", "max_form_depth", "",                    \
+    "forms recalled inside forms (deeper recalls are ignored and reported)")                     \
+  X(unsigned long long, diagnostics, kDiagnostics, 10000ULL, "--max-job-diagnostics",            \
+    "max_job_diagnostics", "diagnostics", "diagnostics of one job")                              \
+  X(unsigned long long, actions, kActions, 1000000ULL, "--max-job-actions", "max_job_actions",   \
+    "actions", "actions of one job")                                                             \
+  X(double, seconds, kSeconds, 10.0, "--max-job-seconds", "max_job_seconds", "seconds",          \
+    "wall time of one job")
+
+#define VLNP_JOB_LIMIT_FIELD(type, field, counter, value, option, key, noun, meaning) type field;
 typedef struct VlnpJobLimits {
-  unsigned long long elements;     /* drawing commands kept in the image buffer (1000000) */
-  unsigned long long letters;      /* letters of text and barcode data drawn (67108864) */
-  unsigned long long dots;         /* dots painted (17179869184) */
-  unsigned long long labels;       /* labels printed (100000) */
-  unsigned long long form_recalls; /* forms recalled, nested ones included (100000) */
-  int form_depth;                  /* forms recalled inside forms; deeper is ignored (8) */
-  unsigned long long diagnostics;  /* (10000) */
-  unsigned long long actions;      /* (1000000) */
-  double seconds;                  /* wall time (10) */
+  VLNP_JOB_LIMITS(VLNP_JOB_LIMIT_FIELD)
 } VlnpJobLimits;
+#undef VLNP_JOB_LIMIT_FIELD
 
 /* The defaults into *limits. */
 VLNP_API int vlnp_default_job_limits(VlnpJobLimits* limits);

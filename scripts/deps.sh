@@ -13,6 +13,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libcups2-dev
   # the preview renderer and the virtual printer
   libzint-dev libpng-dev libcpp-httplib-dev libcli11-dev nlohmann-json3-dev
+  # the studio's editor, compiled into the page
+  libjs-codemirror
   # the printer application (velnor-printer-app): what the patched PAPPL that
   # scripts/pappl.sh builds from Debian's source needs
   libavahi-client-dev libgnutls28-dev libjpeg-dev libpam0g-dev libusb-1.0-0-dev zlib1g-dev
@@ -22,8 +24,9 @@ test_packages=(
   # a face with no bold or italic file, for the text device's synthetic bold and slant
   fonts-noto-mono
   cups cups-client netpbm libzxing-dev
-  # the virtual printer's browser test, the fuzz targets
-  chromium clang libclang-rt-14-dev
+  # the virtual printer's browser test, the fuzz targets; the studio's browser test
+  # (playwright-core from npm's registry)
+  chromium clang libclang-rt-14-dev nodejs npm
   # the printer application's tests (IPP clients, CUPS driverless, valgrind, PNG labels)
   cups-ipp-utils cups-filters ghostscript poppler-utils valgrind zint python3-zxing-cpp
   # the bindings' tests

@@ -4,76 +4,31 @@
 #define VELNOR_PREVIEW_PRINTER_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "preview/records.h"
+
 namespace velnor::preview {
-
-struct PrintedLabel {
-  int width = 0;
-  int height = 0;
-  int stride = 0;  // (width + 7) / 8
-  int copies = 1;
-  unsigned job = 0;
-  std::vector<std::uint8_t> bits;  // rows top first, most significant bit leftmost, 1 = black
-};
-
-struct Diagnostic {
-  unsigned job = 0;
-  std::uint64_t offset = 0;
-  unsigned line = 0;
-  int label = -1;
-  std::string message;
-};
-
-struct Action {
-  unsigned job = 0;
-  unsigned line = 0;
-  int label = -1;
-  std::string command;
-  std::string text;
-};
-
-// What one job may cost at most. Reaching a bound stops that job with one diagnostic naming
-// it; what was printed before stays, the rest of the job is read past, and the next job starts
-// on a ready printer. The defaults lie far beyond what a printer's job needs.
-struct JobLimits {
-  std::uint64_t elements = 1000000;     // drawing commands kept in the image buffer
-  std::uint64_t letters = 1ULL << 26;   // letters of text and barcode data drawn, values included
-  std::uint64_t dots = 1ULL << 34;      // dots painted
-  std::uint64_t labels = 100000;        // labels printed
-  std::uint64_t form_recalls = 100000;  // forms recalled, nested ones included
-  int form_depth = 8;                   // forms recalled inside forms: deeper is ignored
-  std::uint64_t diagnostics = 10000;
-  std::uint64_t actions = 1000000;
-  double seconds = 10;  // wall time: what another host may wait behind one job
-};
 
 class Machine;
 
 class Printer {
  public:
-  // What the printer refuses to hold: stored graphics, forms, their names and the elements
-  // waiting in the image buffer together, and the labels gathered until clear_output.
-  static constexpr std::size_t kStoreBudget = 64u << 20;
-  static constexpr std::size_t kOutputBudget = 256u << 20;
-  static constexpr int kMaxSide = 32767;
-  // A label's height may reach this, as the height command takes it.
-  static constexpr int kMaxHeight = 65535;
-
-  // dpi 203 or 300; width 0 takes the default (812 or 1218 dots). Throws std::invalid_argument
-  // for anything else.
+  // dpi 203 or 300; width 0 takes the default (812 or 1218 dots), else 1 to 32767. Throws
+  // std::invalid_argument for anything else.
   Printer(int dpi, int width);
   ~Printer();
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
 
-  // Lowers (or raises) the bound on the labels gathered until clear_output, kOutputBudget by
-  // default; a host keeping few labels, or a fuzzer, sets less. Every byte a label keeps counts.
+  // Lowers (or raises) the bound on the labels gathered until clear_output, 256 MiB by default;
+  // a host keeping few labels, or a fuzzer, sets less. Every byte a label keeps counts.
   void set_output_budget(std::size_t bytes);
-  // Lowers (or raises) the store's bound, kStoreBudget by default; what is stored stays.
+  // Lowers (or raises) the bound on what the printer holds, 64 MiB by default: stored graphics,
+  // forms, their names and the elements waiting in the image buffer together. What is stored
+  // stays.
   void set_store_budget(std::size_t bytes);
   void set_job_limits(const JobLimits& limits);
   const JobLimits& job_limits() const;
@@ -102,6 +57,16 @@ class Printer {
   // One line per command read ("job 1 line 3: T30,30,..."), kept only when asked for.
   void set_command_log(bool enabled);
   const std::vector<std::string>& command_log() const;
+
+  // Kept only when asked for, up to kMaxDrawnElements until clear_output; those past it are
+  // counted.
+  void set_element_log(bool enabled);
+  const std::vector<DrawnElement>& drawn_elements() const;
+  std::size_t drawn_elements_not_kept() const;
+
+  // Takes other's stored graphics, forms, counters, variables and label setup, as if this
+  // printer had read the jobs that made them; other is left as it is.
+  void copy_state_from(const Printer& other);
 
   std::vector<std::string> graphic_names() const;
   std::vector<std::string> form_names() const;

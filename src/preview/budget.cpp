@@ -7,8 +7,14 @@ namespace velnor::preview {
 
 namespace {
 
-const char* const kNames[] = {"elements",     "letters",     "dots",   "labels",
-                              "form recalls", "diagnostics", "actions"};
+// What each kind's stop message counts, in the list's order.
+const char* const kNouns[] = {
+#define VELNOR_PREVIEW_NOUN(type, field, counter, value, option, key, noun, ...) noun,
+    VLNP_JOB_LIMITS(VELNOR_PREVIEW_NOUN)
+#undef VELNOR_PREVIEW_NOUN
+};
+
+const char* noun(Budget::Kind kind) { return kNouns[static_cast<std::size_t>(kind)]; }
 
 }  // namespace
 
@@ -21,22 +27,13 @@ void Budget::start(unsigned job) {
 
 std::uint64_t Budget::limit(Kind kind) const {
   switch (kind) {
-    case Kind::kElements:
-      return limits_.elements;
-    case Kind::kLetters:
-      return limits_.letters;
-    case Kind::kDots:
-      return limits_.dots;
-    case Kind::kLabels:
-      return limits_.labels;
-    case Kind::kFormRecalls:
-      return limits_.form_recalls;
-    case Kind::kDiagnostics:
-      return limits_.diagnostics;
-    case Kind::kActions:
-      break;
+#define VELNOR_PREVIEW_LIMIT(type, field, counter, ...) \
+  case Kind::counter:                                   \
+    return static_cast<std::uint64_t>(limits_.field);
+    VLNP_JOB_LIMITS(VELNOR_PREVIEW_LIMIT)
+#undef VELNOR_PREVIEW_LIMIT
   }
-  return limits_.actions;
+  return 0;
 }
 
 bool Budget::would_exceed(Kind kind, std::uint64_t amount) const {
@@ -46,8 +43,7 @@ bool Budget::would_exceed(Kind kind, std::uint64_t amount) const {
 
 void Budget::spend(Kind kind, std::uint64_t amount) {
   if (would_exceed(kind, amount)) {
-    throw JobStop{"more than " + std::to_string(limit(kind)) + " " +
-                  kNames[static_cast<std::size_t>(kind)]};
+    throw JobStop{"more than " + std::to_string(limit(kind)) + " " + noun(kind)};
   }
   spent_[static_cast<std::size_t>(kind)] += amount;
 }
@@ -62,7 +58,7 @@ void Budget::check() {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   if (elapsed > limits_.seconds) {
     char text[64];
-    std::snprintf(text, sizeof text, "more than %g seconds", limits_.seconds);
+    std::snprintf(text, sizeof text, "more than %g %s", limits_.seconds, noun(Kind::kSeconds));
     throw JobStop{text};
   }
 }

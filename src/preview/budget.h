@@ -6,10 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "preview/printer.h"
+#include "preview/records.h"
 
 namespace velnor::preview {
 
@@ -20,7 +21,14 @@ struct JobStop {
 
 class Budget {
  public:
-  enum class Kind { kElements, kLetters, kDots, kLabels, kFormRecalls, kDiagnostics, kActions };
+  // One kind a bound of JobLimits; form_depth and seconds are bounds of another sort, never
+  // spent.
+  enum class Kind {
+#define VELNOR_PREVIEW_KIND(type, field, counter, ...) counter,
+    VLNP_JOB_LIMITS(VELNOR_PREVIEW_KIND)
+#undef VELNOR_PREVIEW_KIND
+  };
+  static constexpr std::size_t kKinds = static_cast<std::size_t>(Kind::kSeconds) + 1;
 
   void set_limits(const JobLimits& limits) { limits_ = limits; }
   const JobLimits& limits() const { return limits_; }
@@ -43,7 +51,7 @@ class Budget {
   std::uint64_t limit(Kind kind) const;
 
   JobLimits limits_;
-  std::uint64_t spent_[7] = {};
+  std::uint64_t spent_[kKinds] = {};
   std::chrono::steady_clock::time_point started_;
   unsigned checks_ = 0;
   std::atomic<unsigned> job_{0};

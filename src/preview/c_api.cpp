@@ -2,7 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <string>
+#include <vector>
 
 #include "preview/png_encode.h"
 #include "preview/printer.h"
@@ -29,27 +30,51 @@ struct VlnpPrinter {
 
 namespace {
 
+// Every failure that can reach here is an allocation that failed: the printer is ready again.
 template <typename Call>
 int guarded(Call call) {
   try {
     return call();
-  } catch (const std::bad_alloc&) {
-    return VLNP_E_MEMORY;
   } catch (...) {
     return VLNP_E_MEMORY;
   }
 }
 
 void to_c(const JobLimits& from, VlnpJobLimits* to) {
-  to->elements = from.elements;
-  to->letters = from.letters;
-  to->dots = from.dots;
-  to->labels = from.labels;
-  to->form_recalls = from.form_recalls;
-  to->form_depth = from.form_depth;
-  to->diagnostics = from.diagnostics;
-  to->actions = from.actions;
-  to->seconds = from.seconds;
+#define VELNOR_PREVIEW_COPY(type, field, ...) to->field = from.field;
+  VLNP_JOB_LIMITS(VELNOR_PREVIEW_COPY)
+#undef VELNOR_PREVIEW_COPY
+}
+
+// The index-th of a printer's records into *out, field by field; VLNP_E_ARGUMENT for a null or
+// an index beyond them.
+template <typename Record, typename Out, typename Fill>
+int record(const VlnpPrinter* printer, const std::vector<Record>& (Printer::*records)() const,
+           size_t index, Out* out, Fill fill) {
+  if (printer == nullptr || out == nullptr || index >= (printer->printer.*records)().size()) {
+    return VLNP_E_ARGUMENT;
+  }
+  fill((printer->printer.*records)()[index], out);
+  return 0;
+}
+
+// The index-th stored name, from the snapshot taken at the first ask after a change.
+const char* stored_name(const VlnpPrinter* printer, size_t index,
+                        std::vector<std::string> VlnpPrinter::*names) {
+  if (printer == nullptr) return nullptr;
+  try {
+    auto* mutable_printer = const_cast<VlnpPrinter*>(printer);
+    mutable_printer->refresh_names();
+    const std::vector<std::string>& list = printer->*names;
+    return index < list.size() ? list[index].c_str() : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// The index-th label as a PNG; false when the encoder failed.
+bool encoded_label(const VlnpPrinter* printer, size_t index, std::vector<std::uint8_t>* png) {
+  return velnor::preview::encode_png(printer->printer.labels()[index], png);
 }
 
 }  // namespace
@@ -57,11 +82,8 @@ void to_c(const JobLimits& from, VlnpJobLimits* to) {
 extern "C" {
 
 VLNP_API VlnpPrinter* vlnp_create(int dpi, int width_dots) {
-  if ((dpi != 203 && dpi != 300) || width_dots < 0 || width_dots > Printer::kMaxSide) {
-    return nullptr;
-  }
   try {
-    return new VlnpPrinter(dpi, width_dots);
+    return new VlnpPrinter(dpi, width_dots);  // Printer refuses another dpi or width by throwing
   } catch (...) {
     return nullptr;
   }
@@ -92,17 +114,14 @@ VLNP_API size_t vlnp_label_count(const VlnpPrinter* printer) {
 }
 
 VLNP_API int vlnp_label(const VlnpPrinter* printer, size_t index, VlnpLabel* label) {
-  if (printer == nullptr || label == nullptr || index >= printer->printer.labels().size()) {
-    return VLNP_E_ARGUMENT;
-  }
-  const auto& printed = printer->printer.labels()[index];
-  label->width = printed.width;
-  label->height = printed.height;
-  label->stride = printed.stride;
-  label->copies = printed.copies;
-  label->job = printed.job;
-  label->bits = printed.bits.data();
-  return 0;
+  return record(printer, &Printer::labels, index, label, [](const auto& printed, VlnpLabel* to) {
+    to->width = printed.width;
+    to->height = printed.height;
+    to->stride = printed.stride;
+    to->copies = printed.copies;
+    to->job = printed.job;
+    to->bits = printed.bits.data();
+  });
 }
 
 VLNP_API int vlnp_label_png(const VlnpPrinter* printer, size_t index, unsigned char** png,
@@ -114,12 +133,8 @@ VLNP_API int vlnp_label_png(const VlnpPrinter* printer, size_t index, unsigned c
   *png = nullptr;
   *size = 0;
   return guarded([&] {
-    const auto& printed = printer->printer.labels()[index];
     std::vector<std::uint8_t> encoded;
-    if (!velnor::preview::encode_png(printed.width, printed.height, printed.stride,
-                                     printed.bits.data(), &encoded)) {
-      return VLNP_E_ENCODE;
-    }
+    if (!encoded_label(printer, index, &encoded)) return VLNP_E_ENCODE;
     auto* block = static_cast<unsigned char*>(std::malloc(encoded.size()));
     if (block == nullptr) return VLNP_E_MEMORY;
     std::memcpy(block, encoded.data(), encoded.size());
@@ -134,12 +149,8 @@ VLNP_API int vlnp_label_write_png(const VlnpPrinter* printer, size_t index, cons
     return VLNP_E_ARGUMENT;
   }
   return guarded([&] {
-    const auto& printed = printer->printer.labels()[index];
     std::vector<std::uint8_t> encoded;
-    if (!velnor::preview::encode_png(printed.width, printed.height, printed.stride,
-                                     printed.bits.data(), &encoded)) {
-      return VLNP_E_ENCODE;
-    }
+    if (!encoded_label(printer, index, &encoded)) return VLNP_E_ENCODE;
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return VLNP_E_IO;
     const bool written = std::fwrite(encoded.data(), 1, encoded.size(), file) == encoded.size();
@@ -159,17 +170,14 @@ VLNP_API size_t vlnp_diagnostic_count(const VlnpPrinter* printer) {
 }
 
 VLNP_API int vlnp_diagnostic(const VlnpPrinter* printer, size_t index, VlnpDiagnostic* diagnostic) {
-  if (printer == nullptr || diagnostic == nullptr ||
-      index >= printer->printer.diagnostics().size()) {
-    return VLNP_E_ARGUMENT;
-  }
-  const auto& found = printer->printer.diagnostics()[index];
-  diagnostic->job = found.job;
-  diagnostic->offset = found.offset;
-  diagnostic->line = found.line;
-  diagnostic->label = found.label;
-  diagnostic->message = found.message.c_str();
-  return 0;
+  return record(printer, &Printer::diagnostics, index, diagnostic,
+                [](const auto& found, VlnpDiagnostic* to) {
+                  to->job = found.job;
+                  to->offset = found.offset;
+                  to->line = found.line;
+                  to->label = found.label;
+                  to->message = found.message.c_str();
+                });
 }
 
 VLNP_API size_t vlnp_action_count(const VlnpPrinter* printer) {
@@ -177,16 +185,13 @@ VLNP_API size_t vlnp_action_count(const VlnpPrinter* printer) {
 }
 
 VLNP_API int vlnp_action(const VlnpPrinter* printer, size_t index, VlnpAction* action) {
-  if (printer == nullptr || action == nullptr || index >= printer->printer.actions().size()) {
-    return VLNP_E_ARGUMENT;
-  }
-  const auto& found = printer->printer.actions()[index];
-  action->job = found.job;
-  action->line = found.line;
-  action->label = found.label;
-  action->command = found.command.c_str();
-  action->text = found.text.c_str();
-  return 0;
+  return record(printer, &Printer::actions, index, action, [](const auto& found, VlnpAction* to) {
+    to->job = found.job;
+    to->line = found.line;
+    to->label = found.label;
+    to->command = found.command.c_str();
+    to->text = found.text.c_str();
+  });
 }
 
 VLNP_API int vlnp_clear_output(VlnpPrinter* printer) {
@@ -201,14 +206,7 @@ VLNP_API size_t vlnp_graphic_count(const VlnpPrinter* printer) {
 }
 
 VLNP_API const char* vlnp_graphic_name(const VlnpPrinter* printer, size_t index) {
-  if (printer == nullptr) return nullptr;
-  try {
-    auto* mutable_printer = const_cast<VlnpPrinter*>(printer);
-    mutable_printer->refresh_names();
-    return index < printer->graphic_names.size() ? printer->graphic_names[index].c_str() : nullptr;
-  } catch (...) {
-    return nullptr;
-  }
+  return stored_name(printer, index, &VlnpPrinter::graphic_names);
 }
 
 VLNP_API size_t vlnp_form_count(const VlnpPrinter* printer) {
@@ -216,14 +214,7 @@ VLNP_API size_t vlnp_form_count(const VlnpPrinter* printer) {
 }
 
 VLNP_API const char* vlnp_form_name(const VlnpPrinter* printer, size_t index) {
-  if (printer == nullptr) return nullptr;
-  try {
-    auto* mutable_printer = const_cast<VlnpPrinter*>(printer);
-    mutable_printer->refresh_names();
-    return index < printer->form_names.size() ? printer->form_names[index].c_str() : nullptr;
-  } catch (...) {
-    return nullptr;
-  }
+  return stored_name(printer, index, &VlnpPrinter::form_names);
 }
 
 VLNP_API int vlnp_label_size(const VlnpPrinter* printer, int* width, int* height) {
@@ -252,20 +243,13 @@ VLNP_API int vlnp_job_limits(const VlnpPrinter* printer, VlnpJobLimits* limits) 
 }
 
 VLNP_API int vlnp_set_job_limits(VlnpPrinter* printer, const VlnpJobLimits* limits) {
-  // NaN fails the comparison too.
-  if (printer == nullptr || limits == nullptr || limits->form_depth < 0 || !(limits->seconds > 0)) {
-    return VLNP_E_ARGUMENT;
-  }
+  if (printer == nullptr || limits == nullptr) return VLNP_E_ARGUMENT;
   JobLimits set;
-  set.elements = limits->elements;
-  set.letters = limits->letters;
-  set.dots = limits->dots;
-  set.labels = limits->labels;
-  set.form_recalls = limits->form_recalls;
-  set.form_depth = limits->form_depth;
-  set.diagnostics = limits->diagnostics;
-  set.actions = limits->actions;
-  set.seconds = limits->seconds;
+#define VELNOR_PREVIEW_SET(type, field, ...)                             \
+  if (!velnor::preview::settable(limits->field)) return VLNP_E_ARGUMENT; \
+  set.field = limits->field;
+  VLNP_JOB_LIMITS(VELNOR_PREVIEW_SET)
+#undef VELNOR_PREVIEW_SET
   printer->printer.set_job_limits(set);
   return 0;
 }

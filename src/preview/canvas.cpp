@@ -21,6 +21,21 @@ Rect turned_rect(int x, int y, int rotation, long long u, long long v, long long
   }
 }
 
+namespace {
+
+// The rows from row on that equal it, row itself included: drawn as one band.
+int equal_rows(const Bitmap& image, int row) {
+  const std::size_t width = static_cast<std::size_t>(image.width);
+  const std::uint8_t* first = image.pixels.data() + row * width;
+  int band = 1;
+  while (row + band < image.height && std::equal(first, first + width, first + band * width)) {
+    ++band;
+  }
+  return band;
+}
+
+}  // namespace
+
 Canvas::Canvas(int width, int height)
     : width_(width),
       height_(height),
@@ -81,10 +96,7 @@ void Canvas::blit(const Bitmap& image, int x, int y, int rotation, long long u, 
   int row = 0;
   while (row < image.height) {
     const std::uint8_t* first = image.pixels.data() + row * width;
-    int band = 1;
-    while (row + band < image.height && std::equal(first, first + width, first + band * width)) {
-      ++band;
-    }
+    const int band = equal_rows(image, row);
     int column = 0;
     while (column < image.width) {
       if (first[column] == 0) {
@@ -193,10 +205,7 @@ void Canvas::blit_unturned(const Bitmap& image, long long left, long long top, i
   int row = 0;
   while (row < image.height) {
     const std::uint8_t* dots = image.pixels.data() + row * width;
-    int band = 1;
-    while (row + band < image.height && std::equal(dots, dots + width, dots + band * width)) {
-      ++band;
-    }
+    const int band = equal_rows(image, row);
     const long long y0 = std::max(0LL, top + static_cast<long long>(row) * scale_y);
     const long long y1 =
         std::min<long long>(height_, top + static_cast<long long>(row + band) * scale_y);

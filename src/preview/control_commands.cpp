@@ -1,6 +1,7 @@
 // The control lines: the image buffer emptied, the label's size, origin and direction, the
 // printer reset, cuts, and printing.
 #include "preview/commands.h"
+#include "preview/limits.h"
 #include "preview/machine.h"
 
 namespace velnor::preview {
@@ -24,9 +25,8 @@ Next label_height(Machine& machine, std::string_view args) {
     machine.report("Q: expected height,gap: " + shown(args));
     return {};
   }
-  if (height < 1 || height > Printer::kMaxHeight) {
-    machine.report(
-        format("Q: label height %lld outside 1..%lld: refused", height, Printer::kMaxHeight));
+  if (height < 1 || height > kMaxHeight) {
+    machine.report(format("Q: label height %lld outside 1..%lld: refused", height, kMaxHeight));
     return {};
   }
   machine.setup().height = height;
@@ -38,9 +38,8 @@ Next label_width(Machine& machine, std::string_view args) {
   int width = 0;
   if (!parse_int(args, &width)) {
     machine.report("q: expected a width: " + shown(args));
-  } else if (width < 1 || width > Printer::kMaxSide) {
-    machine.report(
-        format("q: label width %lld outside 1..%lld: refused", width, Printer::kMaxSide));
+  } else if (width < 1 || width > kMaxSide) {
+    machine.report(format("q: label width %lld outside 1..%lld: refused", width, kMaxSide));
   } else {
     machine.setup().width = width;
     machine.act(format("label width %lld", width));
@@ -116,16 +115,16 @@ Next print(Machine& machine, std::string_view args) {
 
 const std::vector<CommandRow>& control_commands() {
   static const std::vector<CommandRow> rows = {
-      {"N", clear_image, "empty the image buffer"},
-      {"Q", label_height, "label height and gap"},
-      {"q", label_width, "label width"},
-      {"R", origin, "reference point"},
-      {"Z", direction, "print direction"},
-      {"^@", reset_printer, "reset the printer"},
-      {"#UM>CP", cut, "cut after every N labels"},
-      {"CT", cut, "cut after every N labels"},
-      {"W", print, "print labels"},
-      {"WA", print, "print labels"},
+      {"N", clear_image},     // empty the image buffer
+      {"Q", label_height},    // label height and gap
+      {"q", label_width},     // label width
+      {"R", origin},          // reference point
+      {"Z", direction},       // print direction
+      {"^@", reset_printer},  // reset the printer
+      {"#UM>CP", cut},        // cut after every N labels
+      {"CT", cut},            // cut after every N labels
+      {"W", print},           // print labels
+      {"WA", print},          // print labels
   };
   return rows;
 }

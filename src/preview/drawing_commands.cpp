@@ -207,14 +207,14 @@ Next from_to(Machine& machine, std::string_view args) {
 
 const std::vector<CommandRow>& drawing_commands() {
   static const std::vector<CommandRow> rows = {
-      {"T", text, "text in a resident font"},
-      {"B", barcode, "barcode"},
-      {"b", pdf417, "PDF417 symbol"},
-      {"LE", bar_xor, "line, exclusive or"},
-      {"LW", bar_white, "line, white"},
-      {"LO", bar_black, "line, black"},
-      {"LS", from_to<DiagonalShape>, "diagonal line"},
-      {"X", from_to<BoxShape>, "box"},
+      {"T", text},                     // text in a resident font
+      {"B", barcode},                  // barcode
+      {"b", pdf417},                   // PDF417 symbol
+      {"LE", bar_xor},                 // line, exclusive or
+      {"LW", bar_white},               // line, white
+      {"LO", bar_black},               // line, black
+      {"LS", from_to<DiagonalShape>},  // diagonal line
+      {"X", from_to<BoxShape>},        // box
   };
   return rows;
 }

@@ -1,16 +1,10 @@
 // Stored forms, counters and variables, and the "?" data lines that give their values.
-#include <algorithm>
-
 #include "preview/commands.h"
 #include "preview/machine.h"
 
 namespace velnor::preview {
 
 namespace {
-
-std::string no_room(const std::string& name) {
-  return "form \"" + shown(name) + "\" does not fit the form store: not stored";
-}
 
 Next form_store(Machine& machine, std::string_view args) {
   std::string name;
@@ -23,26 +17,16 @@ Next form_store(Machine& machine, std::string_view args) {
     machine.report("FS inside a recalled form: ignored");
     return {};
   }
-  machine.recording() = {true, name, machine.place(), {}};
+  machine.forms().begin(name, machine.place());
   return {};
 }
 
 Next form_end(Machine& machine, std::string_view) {
-  Machine::Recording& recording = machine.recording();
-  if (!recording.active) {
+  if (!machine.forms().recording()) {
     machine.report("FE without FS");
     return {};
   }
-  recording.active = false;
-  if (recording.name.empty()) return {};  // refused for its size, reported then
-  if (!machine.store().fits_form(recording.name, recording.body.size())) {
-    machine.report(no_room(recording.name));
-    recording.body.clear();
-    return {};
-  }
-  machine.store().put_form(recording.name, std::move(recording.body));
-  recording.body.clear();
-  machine.act("store form \"" + recording.name + "\"");
+  machine.forms().end(machine);
   return {};
 }
 
@@ -64,40 +48,14 @@ Next form_recall(Machine& machine, std::string_view args) {
   }
   machine.budget().spend(Budget::Kind::kFormRecalls, 1);
   machine.act("recall form \"" + name + "\"");
-  if (machine.form_depth() == 0) {
-    machine.prompts().order.clear();
-    machine.prompts().any_form = true;
-  }
+  if (machine.form_depth() == 0) machine.forms().recalled();
   const std::string body = *found;  // the form may delete itself while it runs
   machine.recall(name, body);
   return {};
 }
 
-Next form_delete(Machine& machine, std::string_view args) {
-  std::string name;
-  std::string_view rest;
-  if (!quoted_name(args, &name, &rest) || !rest.empty()) {
-    machine.report("FK: expected \"name\": " + shown(args));
-    return {};
-  }
-  machine.store().erase_form(name);
-  machine.act(name == "*" ? std::string("delete all forms") : "delete form \"" + name + "\"");
-  return {};
-}
-
-Next form_list(Machine& machine, std::string_view) {
-  machine.act("forms: " + quoted_list(machine.store().form_names()));
-  return {};
-}
-
 bool is_blank(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
-// A field takes its place in the order of the "?" data lines once.
-void add_prompt(Machine& machine, int field) {
-  std::vector<int>& order = machine.prompts().order;
-  if (std::find(order.begin(), order.end(), field) == order.end()) order.push_back(field);
 }
 
 Next counter(Machine& machine, std::string_view args) {
@@ -128,8 +86,7 @@ Next counter(Machine& machine, std::string_view args) {
   counter.digits = digits;
   counter.justification = fields[2][0];
   counter.step = step;
-  add_prompt(machine, 100 + number);
-  machine.prompts().may_follow = rest.empty();
+  machine.forms().define({FieldId::Kind::kCounter, number}, rest.empty());
   machine.act(format("counter C%lld, %lld digits, step ", number, digits) + std::to_string(step));
   return {};
 }
@@ -148,8 +105,7 @@ Next variable(Machine& machine, std::string_view args) {
   variable.defined = true;
   variable.length = length;
   variable.justification = fields[2][0];
-  add_prompt(machine, number);
-  machine.prompts().may_follow = fields.size() == 3;
+  machine.forms().define({FieldId::Kind::kVariable, number}, fields.size() == 3);
   machine.act(format("variable V%02lld, %lld long", number, length));
   return {};
 }
@@ -159,73 +115,22 @@ Next prompt_values(Machine& machine, std::string_view args) {
     machine.report("unknown command: " + shown("?" + std::string(args)));
     return {};
   }
-  Machine::Prompts& prompts = machine.prompts();
-  prompts.expected = prompts.order.size();
-  prompts.read = 0;
-  if (!prompts.any_form && prompts.expected > 0) {
-    std::string fields;
-    for (const int field : prompts.order) {
-      fields += (fields.empty() ? "" : ", ") +
-                (field >= 100 ? format("C%lld", field - 100) : format("V%02lld", field));
-    }
-    machine.report(format("?: no form recalled: a printer takes the next %lld lines as the values "
-                          "of every counter and variable defined so far: ",
-                          static_cast<long long>(prompts.expected)) +
-                   fields);
-  }
-  machine.act(format("%lld data lines follow", static_cast<long long>(prompts.expected)));
+  machine.forms().expect_values(machine);
   return {};
 }
 
 }  // namespace
 
-Next record_line(Machine& machine, std::string_view line, bool header) {
-  // A bitmap header came without a line end; every other line is stored with CR LF. Binary
-  // data that follows a stored line is stored with it.
-  std::vector<std::string_view> fields = split_all(header ? line.substr(2) : std::string_view{});
-  long long count = 0;
-  if (header) {
-    int bytes = 0;
-    int lines = 0;
-    if (parse_int(fields[2], &bytes) && parse_int(fields[3], &lines)) {
-      count = static_cast<long long>(bytes) * lines;
-    }
-  } else if (line.substr(0, 2) == "GM") {
-    std::string name;
-    std::string_view rest;
-    int length = 0;
-    if (quoted_name(line.substr(2), &name, &rest) && parse_int(rest, &length)) count = length;
-  }
-  Machine::Recording& recording = machine.recording();
-  const std::size_t grow = line.size() + 2 + static_cast<std::size_t>(std::max(0LL, count));
-  if (!recording.name.empty() &&
-      recording.body.size() + grow > machine.store().room_for_form(recording.name)) {
-    machine.report(no_room(recording.name));
-    recording.name.clear();
-    recording.body.clear();
-  }
-  if (!recording.name.empty()) {
-    recording.body.append(line);
-    if (!header) recording.body.append("\r\n");
-  }
-  if (count <= 0) return {};
-  return {count, !recording.name.empty(), [](Machine& m, std::string_view data, bool complete) {
-            Machine::Recording& stored = m.recording();
-            if (!stored.name.empty()) stored.body.append(data);
-            if (!complete) m.report("data of a stored form line ends early");
-          }};
-}
-
 const std::vector<CommandRow>& form_commands() {
   static const std::vector<CommandRow> rows = {
-      {"FS", form_store, "begin storing a form"},
-      {"FE", form_end, "end the form being stored"},
-      {"FR", form_recall, "recall a stored form"},
-      {"FK", form_delete, "delete a stored form"},
-      {"FI", form_list, "list the stored forms"},
-      {"C", counter, "define a counter"},
-      {"V", variable, "define a variable"},
-      {"?", prompt_values, "values of the form's counters and variables follow"},
+      {"FS", form_store},                        // begin storing a form
+      {"FE", form_end},                          // end the form being stored
+      {"FR", form_recall},                       // recall a stored form
+      {"FK", delete_stored<StoredKind::kForm>},  // delete a stored form
+      {"FI", list_stored<StoredKind::kForm>},    // list the stored forms
+      {"C", counter},                            // define a counter
+      {"V", variable},                           // define a variable
+      {"?", prompt_values},  // values of the form's counters and variables follow
   };
   return rows;
 }

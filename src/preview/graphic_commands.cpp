@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "preview/commands.h"
+#include "preview/limits.h"
 #include "preview/machine.h"
 #include "preview/pcx_decode.h"
 
@@ -67,27 +68,23 @@ void check_digit_start(Machine& machine, std::string_view count, int bytes, int 
 }
 
 Next bitmap(Machine& machine, std::string_view args) {
-  std::vector<std::string_view> fields = split_all(args);
-  int v[4] = {};
-  if (fields.size() != 4 || !parse_int(fields[0], &v[0]) || !parse_int(fields[1], &v[1]) ||
-      !parse_int(fields[2], &v[2]) || !parse_int(fields[3], &v[3])) {
+  BitmapHeader header;
+  if (!read_bitmap_header(args, &header)) {
     machine.report("GW: expected x,y,bytes,lines: " + shown(args));
     return {};
   }
-  const int x = shifted(v[0], machine.setup().origin_x);
-  const int y = shifted(v[1], machine.setup().origin_y);
-  const int bytes = v[2];
-  const int lines = v[3];
-  // The library sends bytes × lines data bytes whenever that product is positive.
-  const long long count = static_cast<long long>(bytes) * lines;
+  const int x = shifted(header.x, machine.setup().origin_x);
+  const int y = shifted(header.y, machine.setup().origin_y);
+  const int bytes = header.bytes;
+  const int lines = header.lines;
+  const long long count = header.data_length();
   if (count <= 0) {
     machine.report(format("GW: %lld bytes by %lld lines: no image", bytes, lines));
     return {};
   }
   const long long dots = count * 8;
   bool keep = false;
-  if (bytes < 0 || static_cast<long long>(bytes) * 8 > Printer::kMaxSide ||
-      lines > Printer::kMaxSide) {
+  if (bytes < 0 || static_cast<long long>(bytes) * 8 > kMaxSide || lines > kMaxSide) {
     machine.report(
         format("GW: %lld bytes by %lld lines is larger than the printer takes: data skipped", bytes,
                lines));
@@ -96,7 +93,7 @@ Next bitmap(Machine& machine, std::string_view args) {
   } else {
     keep = true;
   }
-  std::string_view digits = fields[3];
+  std::string_view digits = split_all(args).back();
   while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
   return {count, keep,
           [x, y, bytes, lines, keep, digits = std::string(digits)](
@@ -116,18 +113,18 @@ Next bitmap(Machine& machine, std::string_view args) {
                          bytes * 8,
                          image->pixels.data() + static_cast<std::size_t>(row) * bytes * 8);
             }
-            m.add(ImageShape{x, y, std::move(image)});
+            m.add(ImageShape{x, y, std::move(image), true});
           }};
 }
 
 Next graphic_store(Machine& machine, std::string_view args) {
-  std::string name;
-  std::string_view rest;
-  int length = 0;
-  if (!quoted_name(args, &name, &rest) || !parse_int(rest, &length)) {
+  GraphicHeader header;
+  if (!read_graphic_header(args, &header)) {
     machine.report("GM: expected \"name\"length: " + shown(args));
     return {};
   }
+  const std::string& name = header.name;
+  const int length = header.length;
   if (length <= 0) {
     machine.report(format("GM: length %lld: nothing stored", length));
     return {};
@@ -175,32 +172,15 @@ Next graphic_place(Machine& machine, std::string_view args) {
   return {};
 }
 
-Next graphic_delete(Machine& machine, std::string_view args) {
-  std::string name;
-  std::string_view rest;
-  if (!quoted_name(args, &name, &rest) || !rest.empty()) {
-    machine.report("GK: expected \"name\": " + shown(args));
-    return {};
-  }
-  machine.store().erase_graphic(name);
-  machine.act(name == "*" ? std::string("delete all graphics") : "delete graphic \"" + name + "\"");
-  return {};
-}
-
-Next graphic_list(Machine& machine, std::string_view) {
-  machine.act("graphics: " + quoted_list(machine.store().graphic_names()));
-  return {};
-}
-
 }  // namespace
 
 const std::vector<CommandRow>& graphic_commands() {
   static const std::vector<CommandRow> rows = {
-      {"GW", bitmap, "bitmap sent with the line"},
-      {"GM", graphic_store, "store a PCX graphic"},
-      {"GG", graphic_place, "place a stored graphic"},
-      {"GK", graphic_delete, "delete a stored graphic"},
-      {"GI", graphic_list, "list the stored graphics"},
+      {"GW", bitmap},                               // bitmap sent with the line
+      {"GM", graphic_store},                        // store a PCX graphic
+      {"GG", graphic_place},                        // place a stored graphic
+      {"GK", delete_stored<StoredKind::kGraphic>},  // delete a stored graphic
+      {"GI", list_stored<StoredKind::kGraphic>},    // list the stored graphics
   };
   return rows;
 }

@@ -17,31 +17,7 @@ bool is_banner(std::string_view line) {
          std::all_of(line.begin(), line.begin() + 4, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Every family's rows, longer letters first, so that "WA" is not read as "W" with "A".
-const std::vector<CommandRow>& command_table() {
-  static const std::vector<CommandRow> table = [] {
-    std::vector<CommandRow> rows;
-    for (const auto* family : {&settings_commands(), &control_commands(), &drawing_commands(),
-                               &graphic_commands(), &form_commands()}) {
-      rows.insert(rows.end(), family->begin(), family->end());
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const CommandRow& a, const CommandRow& b) {
-      return std::string_view(a.letters).size() > std::string_view(b.letters).size();
-    });
-    return rows;
-  }();
-  return table;
-}
-
 }  // namespace
-
-const CommandRow* find_command(std::string_view line) {
-  for (const CommandRow& row : command_table()) {
-    const std::string_view letters = row.letters;
-    if (line.substr(0, letters.size()) == letters) return &row;
-  }
-  return nullptr;
-}
 
 int shifted(int value, int by) {
   const long long sum = static_cast<long long>(value) + by;
@@ -76,11 +52,7 @@ void Machine::end_job() {
     if (!stopped_) {
       reader_.end(*this);
       run_next_line_check({});
-      if (recording_.active) {
-        reporter_.diagnose(
-            recording_.place, -1,
-            "form \"" + recording_.name + "\" has no FE before the job ends: not stored");
-      }
+      forms_.job_ended(reporter_);
     }
   } catch (const JobStop& reason) {
     stop(reason.reason.c_str());
@@ -95,8 +67,8 @@ void Machine::end_job() {
 void Machine::stop(const char* reason) {
   stopped_ = true;
   try {
-    reporter_.stopped(place_, std::string("the job stops here (") + reason +
-                                  "): the rest of it is read past");
+    reporter_.stopped(
+        place_, std::string("the job stops here (") + reason + "): the rest of it is read past");
   } catch (...) {
     // Without memory for its diagnostic the job still stops.
   }
@@ -105,9 +77,7 @@ void Machine::stop(const char* reason) {
 
 void Machine::settle() {
   reader_ = LineReader();
-  recording_ = Recording();
-  prompts_.expected = 0;
-  prompts_.may_follow = false;
+  forms_.settle();
   form_depth_ = 0;
   next_ = Next();
   next_line_check_ = nullptr;
@@ -115,6 +85,16 @@ void Machine::settle() {
   stopped_ = false;
   job_started_ = false;
   ++job_;
+}
+
+void Machine::copy_state_from(const Machine& other) {
+  const std::size_t budget = store_.budget();  // this printer's bound, kept
+  store_ = other.store_;
+  // What other's image buffer takes is other's; this buffer's elements hold their own.
+  store_.release(other.held_);
+  store_.hold(held_);
+  store_.set_budget(budget);
+  setup_ = other.setup_;
 }
 
 void Machine::clear_output(bool keep_waiting) {
@@ -128,14 +108,14 @@ DataRequest Machine::on_line(std::string_view line, const Position& where) {
   budget_.check();
   run_next_line_check(line);
   Next next;
-  if (recording_.active && line != "FE") {
-    next = record_line(*this, line, where.header);
+  if (forms_.recording() && line != "FE") {
+    next = forms_.record(*this, line, where.header);
   } else {
     if (reporter_.logging()) {
       reporter_.log(format("job %lld line %lld: ", place_.job, place_.position.line) + place_.form +
                     shown(line));
     }
-    if (recording_.active) {
+    if (forms_.recording()) {
       row_ = find_command(line);
       next = row_->handler(*this, {});
     } else {
@@ -147,19 +127,11 @@ DataRequest Machine::on_line(std::string_view line, const Position& where) {
 }
 
 void Machine::run(std::string_view line, Next* next) {
-  if (prompts_.expected > 0) {
-    take_value(line);
+  if (forms_.expects_value()) {
+    forms_.take_value(*this, line);
     return;
   }
-  const bool prompt = prompts_.may_follow;
-  prompts_.may_follow = false;
-  if (line.empty()) return;
-  // The library ends a counter's step field with its own line end, so the prompt of "C" (and
-  // of "V") stands on the next line, after a comma for "C".
-  if (prompt && (line.front() == '"' || line.substr(0, 2) == ",\"")) {
-    act("prompt", "prompt " + shown(line));
-    return;
-  }
+  if (forms_.take_prompt(*this, line) || line.empty()) return;
   if (is_banner(line)) {
     act("banner", "identification " + shown(line));
     return;
@@ -170,32 +142,6 @@ void Machine::run(std::string_view line, Next* next) {
     return;
   }
   *next = row_->handler(*this, line.substr(std::string_view(row_->letters).size()));
-}
-
-void Machine::take_value(std::string_view line) {
-  // The value of the next variable or counter, byte for byte.
-  const int field = prompts_.order[prompts_.read];
-  if (field >= 100) {
-    Counter& counter = store_.counter(field - 100);
-    counter.value = std::string(line);
-    counter.has_value = true;
-    const std::size_t length = counted_digits(counter.value).size();
-    if (length > static_cast<std::size_t>(counter.digits)) {
-      report(format("counter C%lld value has %lld digits", field - 100,
-                    static_cast<long long>(length)) +
-             format(", more than its %lld: printed whole on the next label, then counted within "
-                    "%lld digits",
-                    counter.digits, counter.digits));
-    }
-  } else {
-    Variable& variable = store_.variable(field);
-    variable.value = std::string(line);
-    variable.has_value = true;
-  }
-  ++prompts_.read;
-  if (prompts_.read == prompts_.expected) prompts_.expected = 0;
-  act("?", field >= 100 ? format("counter C%lld = ", field - 100) + shown(line)
-                        : format("variable V%02lld = ", field) + shown(line));
 }
 
 void Machine::on_data(std::string_view data, bool complete, const Position&) {
@@ -271,9 +217,7 @@ void Machine::reset() {
   setup_.width = default_width_;
   clear_image();
   store_.reset_fields();
-  prompts_.order.clear();
-  prompts_.expected = 0;
-  prompts_.any_form = false;
+  forms_.reset();
 }
 
 }  // namespace velnor::preview

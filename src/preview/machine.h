@@ -13,8 +13,10 @@
 
 #include "preview/budget.h"
 #include "preview/commands.h"
+#include "preview/forms.h"
+#include "preview/limits.h"
 #include "preview/line_reader.h"
-#include "preview/printer.h"
+#include "preview/records.h"
 #include "preview/reporter.h"
 #include "preview/shapes.h"
 #include "preview/store.h"
@@ -45,6 +47,8 @@ class Machine : public LineHandler {
   bool job_cancelled() const { return stopped_ && budget_.cancelled(); }
   // keep_waiting: the diagnostics that wait for their label stay.
   void clear_output(bool keep_waiting = false);
+  // Another machine's stored state and label setup; its image buffer and job stay its own.
+  void copy_state_from(const Machine& other);
   void set_limits(const JobLimits& limits) { budget_.set_limits(limits); }
   const JobLimits& limits() const { return budget_.limits(); }
   void set_output_budget(std::size_t bytes) { output_budget_ = bytes; }
@@ -88,29 +92,11 @@ class Machine : public LineHandler {
     next_line_check_ = std::move(check);
   }
 
-  // Storing a form: FS begins, FE ends.
-  struct Recording {
-    bool active = false;
-    std::string name;  // "" once refused for its size
-    Place place;
-    std::string body;
-  };
-  Recording& recording() { return recording_; }
-
-  // The "?" data lines: after a form's "C" and "V" lines, one value each in their order.
-  struct Prompts {
-    bool may_follow = false;  // after "C" or "V": a next line in quotes is its prompt
-    std::vector<int> order;   // counters as 100 + number
-    std::size_t expected = 0;
-    std::size_t read = 0;
-    bool any_form = false;  // a form was recalled since the fields were last forgotten
-  };
-  Prompts& prompts() { return prompts_; }
+  // The form being stored, and the fields whose values "?" lines give.
+  Forms& forms() { return forms_; }
 
  private:
   void run(std::string_view line, Next* next);
-  // A data line after "?".
-  void take_value(std::string_view line);
   // The job stops here: reported once (when there is memory for it), the rest read past.
   // Allocates nothing before the job is marked stopped, so that it holds after a failure.
   void stop(const char* reason);
@@ -126,13 +112,13 @@ class Machine : public LineHandler {
   LabelSetup setup_;
   Budget budget_;
   Reporter reporter_{budget_};
-  Store store_{Printer::kStoreBudget};
+  Store store_{kStoreBudget};
   std::vector<Element> elements_;
   std::size_t held_ = 0;  // bytes the image buffer takes from the store
 
   std::vector<PrintedLabel> labels_;
   std::size_t output_ = 0;
-  std::size_t output_budget_ = Printer::kOutputBudget;
+  std::size_t output_budget_ = kOutputBudget;
 
   LineReader reader_;
   unsigned job_ = 1;
@@ -143,8 +129,7 @@ class Machine : public LineHandler {
   int form_depth_ = 0;
   Next next_;  // what the last line asked for
   std::function<void(Machine&, std::string_view)> next_line_check_;
-  Recording recording_;
-  Prompts prompts_;
+  Forms forms_;
 };
 
 }  // namespace velnor::preview

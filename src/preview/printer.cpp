@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "preview/limits.h"
 #include "preview/machine.h"
 
 namespace velnor::preview {
@@ -39,6 +40,14 @@ void Printer::set_command_log(bool enabled) { machine_->reporter().set_log(enabl
 const std::vector<std::string>& Printer::command_log() const {
   return machine_->reporter().command_log();
 }
+void Printer::set_element_log(bool enabled) { machine_->reporter().set_element_log(enabled); }
+const std::vector<DrawnElement>& Printer::drawn_elements() const {
+  return machine_->reporter().drawn_elements();
+}
+std::size_t Printer::drawn_elements_not_kept() const {
+  return machine_->reporter().drawn_not_kept();
+}
+void Printer::copy_state_from(const Printer& other) { machine_->copy_state_from(*other.machine_); }
 std::vector<std::string> Printer::graphic_names() const {
   return machine_->store().graphic_names();
 }

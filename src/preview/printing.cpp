@@ -92,8 +92,26 @@ void Machine::print(long long count, int copies) {
         [this, first_print, index](const std::vector<FieldPart>& field, const Place& place) {
           return field_text(field, place, first_print, index);
         });
-    for (const Element& element : elements_) draw(element, context);
-    if (setup_.head_first) canvas.turn_half();
+    const std::size_t drawn_before = reporter_.drawn_elements().size();
+    for (const Element& element : elements_) {
+      if (!reporter_.logging_elements()) {
+        draw(element, context);
+        continue;
+      }
+      Rect box;
+      context.track(&box);
+      draw(element, context);
+      context.track(nullptr);
+      if (box.width == 0) continue;
+      reporter_.drawn({element.place.job, element.place.position.line,
+                       element.place.position.offset, index, element_kind(element),
+                       static_cast<int>(box.x), static_cast<int>(box.y),
+                       static_cast<int>(box.width), static_cast<int>(box.height)});
+    }
+    if (setup_.head_first) {
+      canvas.turn_half();
+      reporter_.turn_drawn_half(drawn_before, width, height);
+    }
     PrintedLabel label;
     label.width = width;
     label.height = height;

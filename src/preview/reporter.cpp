@@ -50,9 +50,27 @@ void Reporter::place_waiting(int label) {
   forget_waiting();
 }
 
+void Reporter::drawn(const DrawnElement& element) {
+  if (drawn_.size() < kMaxDrawnElements) {
+    drawn_.push_back(element);
+  } else {
+    ++drawn_not_kept_;
+  }
+}
+
+void Reporter::turn_drawn_half(std::size_t from, int width, int height) {
+  for (std::size_t i = from; i < drawn_.size(); ++i) {
+    DrawnElement& element = drawn_[i];
+    element.x = width - element.x - element.width;
+    element.y = height - element.y - element.height;
+  }
+}
+
 void Reporter::clear(bool keep_waiting) {
   diagnostics_.erase(diagnostics_.begin(),
                      keep_waiting ? diagnostics_.begin() + waiting_from_ : diagnostics_.end());
+  drawn_.clear();
+  drawn_not_kept_ = 0;
   waiting_from_ = 0;
   actions_.clear();
   log_.clear();

@@ -8,7 +8,7 @@
 
 #include "preview/budget.h"
 #include "preview/line_reader.h"
-#include "preview/printer.h"
+#include "preview/records.h"
 
 namespace velnor::preview {
 
@@ -38,6 +38,13 @@ class Reporter {
   void place_waiting(int label);
   void forget_waiting() { waiting_from_ = diagnostics_.size(); }
 
+  // The boxes drawing commands painted, kept only when asked for.
+  void set_element_log(bool enabled) { element_log_ = enabled; }
+  bool logging_elements() const { return element_log_; }
+  void drawn(const DrawnElement& element);
+  // The boxes from index from on, for a label turned half a turn of width by height dots.
+  void turn_drawn_half(std::size_t from, int width, int height);
+
   // Those before the waiting ones name their label already.
   std::size_t settled_diagnostics() const { return waiting_from_; }
   // keep_waiting: the diagnostics still waiting for their label stay.
@@ -45,6 +52,8 @@ class Reporter {
   const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
   const std::vector<Action>& actions() const { return actions_; }
   const std::vector<std::string>& command_log() const { return log_; }
+  const std::vector<DrawnElement>& drawn_elements() const { return drawn_; }
+  std::size_t drawn_not_kept() const { return drawn_not_kept_; }
 
  private:
   Budget& budget_;
@@ -53,6 +62,9 @@ class Reporter {
   std::vector<Action> actions_;
   bool log_enabled_ = false;
   std::vector<std::string> log_;
+  bool element_log_ = false;
+  std::vector<DrawnElement> drawn_;
+  std::size_t drawn_not_kept_ = 0;
 };
 
 }  // namespace velnor::preview

@@ -17,7 +17,7 @@ Next setting(Machine& machine, std::string_view args, bool fits, const char* for
                    ": a printer takes the whole line as the setting, so a command written "
                    "after it without a line end is lost");
   }
-  std::string text = machine.row().description;
+  std::string text = machine.row().words;
   if (!args.empty()) text += " " + shown(args);
   machine.act(text);
   return {};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "preview/limits.h"
 #include "preview/resident_fonts.h"
 
 namespace velnor::preview {
@@ -43,8 +44,8 @@ Bitmap text_image(std::string_view text, int font, int dpi) {
 // or taller than a label can be.
 void draw_outline(DrawContext& context, int x, int y, int rotation, long long w, long long h) {
   constexpr int t = 2;
-  w = std::min<long long>(w, Printer::kMaxHeight);
-  h = std::min<long long>(h, Printer::kMaxHeight);
+  w = std::min<long long>(w, kMaxHeight);
+  h = std::min<long long>(h, kMaxHeight);
   for (const Rect& side :
        {Rect{0, 0, w, t}, Rect{0, h - t, w, t}, Rect{0, 0, t, h}, Rect{w - t, 0, t, h}}) {
     context.fill(turned_rect(x, y, rotation, side.x, side.y, side.width, side.height), Ink::kBlack);
@@ -103,7 +104,7 @@ Drawn draw_shape(const BarcodeShape& code, const Place& place, DrawContext& cont
   context.diagnose(place, "barcode " + shown(code.type) + " \"" + shown(data) + "\": " +
                               (result.error.empty() ? std::string("no image") : result.error));
   draw_outline(context, code.x, code.y, code.rotation,
-               std::clamp<long long>(code.narrow, 1, Printer::kMaxSide) * 11 *
+               std::clamp<long long>(code.narrow, 1, kMaxSide) * 11 *
                    (static_cast<long long>(std::min<std::size_t>(data.size(), 1 << 20)) + 3),
                std::max(code.height, 8));
   return {"barcode", false, {}};
@@ -208,8 +209,7 @@ std::size_t kept_bytes(const Element& element) {
     }
     std::size_t operator()(const Pdf417Shape& pdf) const { return pdf.data.size(); }
     std::size_t operator()(const ImageShape& picture) const {
-      // A bitmap of its own ("GW") is the element's; a stored graphic is the store's.
-      return picture.image.use_count() == 1 ? picture.image->pixels.size() : 0;
+      return picture.own ? picture.image->pixels.size() : 0;
     }
     std::size_t operator()(const BarShape&) const { return 0; }
     std::size_t operator()(const BoxShape&) const { return 0; }
@@ -242,6 +242,19 @@ void DrawContext::spend(const Rect& rect) {
   const long long x1 = std::min<long long>(canvas_.width(), rect.x + rect.width);
   const long long y1 = std::min<long long>(canvas_.height(), rect.y + rect.height);
   budget_.check();
+  if (x0 < x1 && y0 < y1 && tracked_ != nullptr) {
+    Rect& box = *tracked_;
+    if (box.width == 0) {
+      box = {x0, y0, x1 - x0, y1 - y0};
+    } else {
+      const long long right = std::max(box.x + box.width, x1);
+      const long long bottom = std::max(box.y + box.height, y1);
+      box.x = std::min(box.x, x0);
+      box.y = std::min(box.y, y0);
+      box.width = right - box.x;
+      box.height = bottom - box.y;
+    }
+  }
   if (x0 < x1 && y0 < y1) {
     budget_.spend(Budget::Kind::kDots, static_cast<std::uint64_t>((x1 - x0) * (y1 - y0)));
   }
@@ -257,6 +270,19 @@ void DrawContext::blit(const Bitmap& image, int x, int y, int rotation, long lon
   spend(turned_rect(x, y, rotation, u, v, static_cast<long long>(image.width) * scale_x,
                     static_cast<long long>(image.height) * scale_y));
   canvas_.blit(image, x, y, rotation, u, v, scale_x, scale_y, ink);
+}
+
+const char* element_kind(const Element& element) {
+  struct Kind {
+    const char* operator()(const TextShape&) const { return "text"; }
+    const char* operator()(const BarcodeShape&) const { return "barcode"; }
+    const char* operator()(const Pdf417Shape&) const { return "pdf417"; }
+    const char* operator()(const BarShape&) const { return "line"; }
+    const char* operator()(const BoxShape&) const { return "box"; }
+    const char* operator()(const DiagonalShape&) const { return "diagonal"; }
+    const char* operator()(const ImageShape&) const { return "graphic"; }
+  };
+  return std::visit(Kind{}, element.shape);
 }
 
 void draw(const Element& element, DrawContext& context) {

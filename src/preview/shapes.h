@@ -49,6 +49,9 @@ struct BoxShape {
 struct ImageShape {
   int x, y;
   std::shared_ptr<const Bitmap> image;
+  // A bitmap sent with its line ("GW") is the element's own, its dots counted against the image
+  // buffer; a stored graphic placed ("GG") belongs to the store, which counts it.
+  bool own = false;
 };
 using Shape = std::variant<TextShape, BarcodeShape, Pdf417Shape, BarShape, DiagonalShape, BoxShape,
                            ImageShape>;
@@ -62,8 +65,8 @@ struct Element {
 // to the store, not to the element that places it).
 std::size_t kept_bytes(const Element& element);
 
-// What drawing an element costs, about: one, and the letters of its data with 40 for each
-// counter or variable it shows.
+// What drawing an element costs, about: one, and the letters of its data with 40 more for each
+// part of a field (a quoted piece, a counter or a variable).
 std::size_t drawing_work(const Element& element);
 
 class DrawContext {
@@ -90,6 +93,8 @@ class DrawContext {
   void diagnose(const Place& place, const std::string& message) {
     if (report_) reporter_.diagnose(place, label_, message);
   }
+  // While set, every dot painted on the label widens *box (empty: width 0).
+  void track(Rect* box) { tracked_ = box; }
   void fill(const Rect& rect, Ink ink);
   void blit(const Bitmap& image, int x, int y, int rotation, long long u, long long v, int scale_x,
             int scale_y, Ink ink);
@@ -105,7 +110,11 @@ class DrawContext {
   Reporter& reporter_;
   Budget& budget_;
   FieldText field_text_;
+  Rect* tracked_ = nullptr;
 };
+
+// What the element is, in one word: text, barcode, pdf417, line, box, diagonal, graphic.
+const char* element_kind(const Element& element);
 
 // Draws the element, then reports it when it lies partly or wholly off the label.
 void draw(const Element& element, DrawContext& context);

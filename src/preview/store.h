@@ -43,6 +43,7 @@ class Store {
  public:
   explicit Store(std::size_t budget) : budget_(budget) {}
   void set_budget(std::size_t budget) { budget_ = budget; }
+  std::size_t budget() const { return budget_; }
 
   // Bytes left for a graphic or form stored under name, counting what it replaces.
   std::size_t room_for_graphic(const std::string& name) const;

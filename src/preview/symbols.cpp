@@ -23,14 +23,14 @@
 //   Postnet has none. EAN/UPC guard bars are as tall as the others.
 #include "preview/symbols.h"
 
-#include "preview/fields.h"
-
 #include <zint.h>
 
 #include <algorithm>
 #include <exception>
 #include <memory>
 #include <new>
+
+#include "preview/fields.h"
 
 namespace velnor::preview {
 namespace {
@@ -76,95 +76,93 @@ struct Encoding {
   char given_check = 0;  // shipping container code: the check digit that came with the data
 };
 
-enum class Family {
-  kCode128,
-  kCode128A,
-  kCode128B,
-  kCode128C,
-  kGs1_128,
+// What a type's data must be beyond the bytes zint takes, and how it goes to zint.
+enum class Rule {
+  kAsGiven,
+  kSubsetA,
+  kSubsetB,
+  kSubsetC,
+  kGs1,
   kShippingContainer,
-  kCode39,
-  kCode93,
-  kEan13,
-  kEan8,
-  kUpcA,
-  kUpcE,
-  kInterleaved,
-  kCodabar,
-  kPostnet,
+  kRetail,  // EAN and UPC: a main number with or without its check digit, then add-on digits
 };
 
 struct TypeRow {
   std::string_view type;
-  Family family;
-  int variant;  // add-on digits for EAN/UPC; check digit mode for Code 39 and 2 of 5
+  Rule rule;
+  std::string_view name;  // for messages
+  int symbology;
+  int option_2 = 0;  // zint's check digit mode for Code 39 and 2 of 5 (2 of 5: 1 shown, 2 hidden)
+  bool two_widths = false;  // wide elements are `wide` dots, narrow ones `narrow`
+  // kRetail: the symbology when the check digit comes with the data, the main number's digits
+  // without it (UPC-E may lead with its number system too), and the add-on digits.
+  int with_check = 0;
+  int digits = 0;
+  int addon = 0;
 };
+
+constexpr TypeRow retail(std::string_view type, std::string_view name, int plain, int with_check,
+                         int digits, int addon) {
+  return {type, Rule::kRetail, name, plain, 0, false, with_check, digits, addon};
+}
 
 constexpr TypeRow kTypes[] = {
-    {"1", Family::kCode128, 0},      {"1A", Family::kCode128A, 0},
-    {"1B", Family::kCode128B, 0},    {"1C", Family::kCode128C, 0},
-    {"1E", Family::kGs1_128, 0},     {"0", Family::kShippingContainer, 0},
-    {"3", Family::kCode39, 0},       {"3C", Family::kCode39, 1},
-    {"9", Family::kCode93, 0},       {"E30", Family::kEan13, 0},
-    {"E32", Family::kEan13, 2},      {"E35", Family::kEan13, 5},
-    {"E80", Family::kEan8, 0},       {"E82", Family::kEan8, 2},
-    {"E85", Family::kEan8, 5},       {"UA0", Family::kUpcA, 0},
-    {"UA2", Family::kUpcA, 2},       {"UA5", Family::kUpcA, 5},
-    {"UE0", Family::kUpcE, 0},       {"UE2", Family::kUpcE, 2},
-    {"UE5", Family::kUpcE, 5},       {"2", Family::kInterleaved, 0},
-    {"2C", Family::kInterleaved, 2}, {"2D", Family::kInterleaved, 1},
-    {"K", Family::kCodabar, 0},      {"P", Family::kPostnet, 0},
+    {"1", Rule::kAsGiven, "Code 128", BARCODE_CODE128},
+    {"1A", Rule::kSubsetA, "Code 128 subset A", BARCODE_CODE128},
+    {"1B", Rule::kSubsetB, "Code 128 subset B", BARCODE_CODE128B},
+    // All digits in pairs: zint keeps to subset C.
+    {"1C", Rule::kSubsetC, "Code 128 subset C", BARCODE_CODE128},
+    {"1E", Rule::kGs1, "GS1-128", BARCODE_GS1_128},
+    // zint adds the check digit; one given is compared with it after encoding.
+    {"0", Rule::kShippingContainer, "Code 128 shipping container code", BARCODE_NVE18},
+    {"3", Rule::kAsGiven, "Code 39", BARCODE_CODE39, 0, true},
+    {"3C", Rule::kAsGiven, "Code 39", BARCODE_CODE39, 1, true},
+    {"9", Rule::kAsGiven, "Code 93", BARCODE_CODE93},
+    retail("E30", "EAN-13", BARCODE_EANX, BARCODE_EANX_CHK, 12, 0),
+    retail("E32", "EAN-13", BARCODE_EANX, BARCODE_EANX_CHK, 12, 2),
+    retail("E35", "EAN-13", BARCODE_EANX, BARCODE_EANX_CHK, 12, 5),
+    retail("E80", "EAN-8", BARCODE_EANX, BARCODE_EANX_CHK, 7, 0),
+    retail("E82", "EAN-8", BARCODE_EANX, BARCODE_EANX_CHK, 7, 2),
+    retail("E85", "EAN-8", BARCODE_EANX, BARCODE_EANX_CHK, 7, 5),
+    retail("UA0", "UPC-A", BARCODE_UPCA, BARCODE_UPCA_CHK, 11, 0),
+    retail("UA2", "UPC-A", BARCODE_UPCA, BARCODE_UPCA_CHK, 11, 2),
+    retail("UA5", "UPC-A", BARCODE_UPCA, BARCODE_UPCA_CHK, 11, 5),
+    retail("UE0", "UPC-E", BARCODE_UPCE, BARCODE_UPCE_CHK, 6, 0),
+    retail("UE2", "UPC-E", BARCODE_UPCE, BARCODE_UPCE_CHK, 6, 2),
+    retail("UE5", "UPC-E", BARCODE_UPCE, BARCODE_UPCE_CHK, 6, 5),
+    {"2", Rule::kAsGiven, "Interleaved 2 of 5", BARCODE_C25INTER, 0, true},
+    {"2C", Rule::kAsGiven, "Interleaved 2 of 5", BARCODE_C25INTER, 2, true},
+    {"2D", Rule::kAsGiven, "Interleaved 2 of 5", BARCODE_C25INTER, 1, true},
+    {"K", Rule::kAsGiven, "Codabar", BARCODE_CODABAR, 0, true},
+    {"P", Rule::kAsGiven, "Postnet", BARCODE_POSTNET},
 };
-
-// The main number of an EAN/UPC type and its plain and check-digit-included symbologies.
-struct RetailCode {
-  std::string_view name;
-  int plain;
-  int with_check;
-  int digits;  // without the check digit; UPC-E also takes one more for the number system
-};
-
-RetailCode retail_code(Family family) {
-  switch (family) {
-    case Family::kEan13:
-      return {"EAN-13", BARCODE_EANX, BARCODE_EANX_CHK, 12};
-    case Family::kEan8:
-      return {"EAN-8", BARCODE_EANX, BARCODE_EANX_CHK, 7};
-    case Family::kUpcA:
-      return {"UPC-A", BARCODE_UPCA, BARCODE_UPCA_CHK, 11};
-    default:
-      return {"UPC-E", BARCODE_UPCE, BARCODE_UPCE_CHK, 6};
-  }
-}
 
 // Fills `out` for zint; returns an error, empty when the type and data are acceptable so far.
 std::string encode_type(const TypeRow& row, std::string_view data, Encoding& out) {
+  out.name = std::string(row.name);
+  out.symbology = row.symbology;
+  out.option_2 = row.option_2;
+  out.two_widths = row.two_widths;
   out.data.assign(data);
-  switch (row.family) {
-    case Family::kCode128:
-      out.name = "Code 128";
-      out.symbology = BARCODE_CODE128;
+  if (row.symbology == BARCODE_POSTNET) {
+    out.output_options = COMPLIANT_HEIGHT;  // for the standard short-to-tall ratio
+    out.has_readable = false;
+  }
+  switch (row.rule) {
+    case Rule::kAsGiven:
       return {};
-    case Family::kCode128A:
-      out.name = "Code 128 subset A";
-      out.symbology = BARCODE_CODE128;
+    case Rule::kSubsetA:
       if (!bytes_within(data, 0, 95)) return "Code 128 subset A holds bytes 0 to 95 only";
       return {};
-    case Family::kCode128B:
-      out.name = "Code 128 subset B";
-      out.symbology = BARCODE_CODE128B;
+    case Rule::kSubsetB:
       if (!bytes_within(data, 32, 127)) return "Code 128 subset B holds bytes 32 to 127 only";
       return {};
-    case Family::kCode128C:
-      out.name = "Code 128 subset C";
-      out.symbology = BARCODE_CODE128;  // all digits in pairs: zint keeps to subset C
+    case Rule::kSubsetC:
       if (!is_digits(data) || data.size() % 2 != 0) {
         return "Code 128 subset C holds an even number of digits only";
       }
       return {};
-    case Family::kGs1_128:
-      out.name = "GS1-128";
-      out.symbology = BARCODE_GS1_128;
+    case Rule::kGs1:
       out.input_mode = GS1_MODE;
       if (!data.empty() && data.front() == '(') {
         out.input_mode |= GS1PARENS_MODE;
@@ -174,8 +172,7 @@ std::string encode_type(const TypeRow& row, std::string_view data, Encoding& out
         out.readable_is_data = true;
       }
       return {};
-    case Family::kShippingContainer: {
-      out.name = "Code 128 shipping container code";
+    case Rule::kShippingContainer: {
       std::string_view digits = data;
       if ((digits.size() == 19 || digits.size() == 20) && digits.substr(0, 2) == "00") {
         digits.remove_prefix(2);
@@ -183,41 +180,22 @@ std::string encode_type(const TypeRow& row, std::string_view data, Encoding& out
       if (!is_digits(digits) || (digits.size() != 17 && digits.size() != 18)) {
         return "shipping container code needs 17 or 18 digits, optionally after \"00\"";
       }
-      // zint adds the check digit; one given is compared with it after encoding.
-      out.symbology = BARCODE_NVE18;
       out.data.assign(digits.substr(0, 17));
       if (digits.size() == 18) out.given_check = digits[17];
       return {};
     }
-    case Family::kCode39:
-      out.name = "Code 39";
-      out.symbology = BARCODE_CODE39;
-      out.option_2 = row.variant;
-      out.two_widths = true;
-      return {};
-    case Family::kCode93:
-      out.name = "Code 93";
-      out.symbology = BARCODE_CODE93;
-      return {};
-    case Family::kEan13:
-    case Family::kEan8:
-    case Family::kUpcA:
-    case Family::kUpcE: {
-      const RetailCode code = retail_code(row.family);
-      out.name = code.name;
-      const std::size_t addon = static_cast<std::size_t>(row.variant);
-      if (!is_digits(data) || data.size() <= addon) {
-        return std::string(code.name) + " data must be digits";
-      }
+    case Rule::kRetail: {
+      const std::size_t addon = static_cast<std::size_t>(row.addon);
+      if (!is_digits(data) || data.size() <= addon) return out.name + " data must be digits";
       const std::size_t main = data.size() - addon;
-      const std::size_t digits = static_cast<std::size_t>(code.digits);
-      const bool upce = row.family == Family::kUpcE;  // may lead with its number system
+      const std::size_t digits = static_cast<std::size_t>(row.digits);
+      const bool upce = row.symbology == BARCODE_UPCE;  // may lead with its number system
       if (main == digits || (upce && main == digits + 1)) {
-        out.symbology = code.plain;
+        out.symbology = row.symbology;
       } else if (main == digits + (upce ? 2 : 1)) {
-        out.symbology = code.with_check;
+        out.symbology = row.with_check;
       } else {
-        return std::string(code.name) + " needs " + std::to_string(digits) + " digits" +
+        return out.name + " needs " + std::to_string(digits) + " digits" +
                (upce ? " (7 with the number system)" : "") + " or one more with the check digit" +
                (addon ? ", then " + std::to_string(addon) + " add-on digits" : std::string());
       }
@@ -225,23 +203,6 @@ std::string encode_type(const TypeRow& row, std::string_view data, Encoding& out
         out.data = std::string(data.substr(0, main)) + "+" + std::string(data.substr(main));
       return {};
     }
-    case Family::kInterleaved:
-      out.name = "Interleaved 2 of 5";
-      out.symbology = BARCODE_C25INTER;
-      out.option_2 = row.variant;  // zint: 1 adds a shown check digit, 2 a hidden one
-      out.two_widths = true;
-      return {};
-    case Family::kCodabar:
-      out.name = "Codabar";
-      out.symbology = BARCODE_CODABAR;
-      out.two_widths = true;
-      return {};
-    case Family::kPostnet:
-      out.name = "Postnet";
-      out.symbology = BARCODE_POSTNET;
-      out.output_options = COMPLIANT_HEIGHT;  // for the standard short-to-tall ratio
-      out.has_readable = false;
-      return {};
   }
   return "unknown barcode type";
 }
@@ -296,6 +257,16 @@ std::string size_error(long long width, long long height) {
   return "symbol of " + std::to_string(width) + " x " + std::to_string(height) +
          " dots is larger than " + std::to_string(kMaxSymbolSide) + " dots a side or " +
          std::to_string(kMaxSymbolPixels) + " dots in all";
+}
+
+// A white image of the symbol's size, or the failure that names a size beyond the bounds.
+SymbolResult blank(long long width, long long height) {
+  if (!within_budget(width, height)) return failure(size_error(width, height));
+  SymbolResult result;
+  result.image.width = static_cast<int>(width);
+  result.image.height = static_cast<int>(height);
+  result.image.pixels.assign(static_cast<std::size_t>(width * height), 0);
+  return result;
 }
 
 void fill_line(Bitmap& image, int y, int x0, int x1) {
@@ -363,13 +334,9 @@ SymbolResult draw_linear(const Encoding& encoding, const zint_symbol& symbol, in
   const int gap = text.height > 0 ? std::max(1, (dpi + 50) / 100) : 0;
   const long long width = std::max<long long>(bars_width, text.width);
   const long long total_height = static_cast<long long>(height) + gap + text.height;
-  if (!within_budget(width, total_height)) return failure(size_error(width, total_height));
-
-  SymbolResult result;
+  SymbolResult result = blank(width, total_height);
+  if (!result.error.empty()) return result;
   Bitmap& image = result.image;
-  image.width = static_cast<int>(width);
-  image.height = static_cast<int>(total_height);
-  image.pixels.assign(static_cast<std::size_t>(width * total_height), 0);
   // Postnet's short bars stand on the baseline; zint's standard heights give their share.
   int short_height = height;
   if (modulated) {
@@ -523,13 +490,9 @@ SymbolResult draw_pdf417(const Pdf417Params& params, std::string_view data) {
     }
     const long long width = width_of(*symbol);
     const long long height = height_of(*symbol);
-    if (!within_budget(width, height)) return failure(size_error(width, height));
-
-    SymbolResult result;
+    SymbolResult result = blank(width, height);
+    if (!result.error.empty()) return result;
     Bitmap& image = result.image;
-    image.width = static_cast<int>(width);
-    image.height = static_cast<int>(height);
-    image.pixels.assign(static_cast<std::size_t>(width * height), 0);
     for (int row = 0; row < symbol->rows; ++row) {
       const int top = row * params.row_height;
       for (int column = 0; column < symbol->width; ++column) {

@@ -82,12 +82,23 @@
     "bytes the --out directory may hold of the printer's files; beyond it a job's files are not " \
     "written (e.g. 1GiB)")
 
+// The studio's drawing and batches (StudioOptions).
+#define VELNOR_VP_STUDIO_BOUNDS(X, owner)                                                        \
+  X(owner, max_body, max_studio_body_bytes, kBytes, std::uint64_t{4} << 20, 1, kMostBytes,       \
+    "--max-studio-body", "bytes",                                                                \
+    "bytes of a job, or of a form with its rows, the studio takes in one request (e.g. 4MiB)")   \
+  X(owner, max_drawing, max_studio_drawings, kCount, 2, 1, 64, "--max-studio-drawings",          \
+    "drawings", "jobs or rows the studio draws at once; another request is answered 503")        \
+  X(owner, max_rows_drawn, max_studio_rows, kCount, 50, 1, 1000, "--max-studio-rows", "rows",    \
+    "rows of a table the studio draws in one answer")
+
 // Every row, each with the field of ServeOptions that holds its owner.
-#define VELNOR_VP_BOUNDS(X)              \
-  VELNOR_VP_LISTENER_BOUNDS(X, listener) \
-  VELNOR_VP_STORE_BOUNDS(X, store)       \
-  VELNOR_VP_HTTP_BOUNDS(X, http_limits)  \
-  VELNOR_VP_OUT_BOUNDS(X, printer.out_limits)
+#define VELNOR_VP_BOUNDS(X)                     \
+  VELNOR_VP_LISTENER_BOUNDS(X, listener)        \
+  VELNOR_VP_STORE_BOUNDS(X, store)              \
+  VELNOR_VP_HTTP_BOUNDS(X, http_limits)         \
+  VELNOR_VP_OUT_BOUNDS(X, printer.out_limits)   \
+  VELNOR_VP_STUDIO_BOUNDS(X, studio)
 
 namespace velnor::virtual_printer {
 

@@ -1,5 +1,6 @@
 # Writes the page's files into a C++ source as byte arrays: cmake -DOUTPUT=FILE
-# -DASSETS="DIR/a.html;DIR/b.js" -P embed_assets.cmake. index.html is served as "/" too.
+# -DASSETS="DIR/a.html;DIR/b.js" -P embed_assets.cmake. index.html is served as "/" too, and
+# studio.html as "/studio".
 set(source "// Generated from src/virtual_printer/web/ by embed_assets.cmake; do not edit.\n")
 string(APPEND source "#include \"web_assets.h\"\n\nnamespace velnor::virtual_printer {\nnamespace {\n")
 set(table "")
@@ -13,6 +14,8 @@ foreach(asset IN LISTS ASSETS)
     set(type "text/javascript; charset=utf-8")
   elseif(extension STREQUAL ".css")
     set(type "text/css; charset=utf-8")
+  elseif(extension STREQUAL ".txt")
+    set(type "text/plain; charset=utf-8")
   elseif(extension STREQUAL ".svg")
     set(type "image/svg+xml")
   else()
@@ -26,6 +29,8 @@ foreach(asset IN LISTS ASSETS)
   string(APPEND table "    {\"/${name}\", \"${type}\", kAsset${index}, ${size}},\n")
   if(name STREQUAL "index.html")
     string(APPEND table "    {\"/\", \"${type}\", kAsset${index}, ${size}},\n")
+  elseif(name STREQUAL "studio.html")
+    string(APPEND table "    {\"/studio\", \"${type}\", kAsset${index}, ${size}},\n")
   endif()
   math(EXPR index "${index} + 1")
 endforeach()

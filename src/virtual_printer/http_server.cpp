@@ -7,6 +7,7 @@
 
 #include "guarded_http_server.h"
 #include "net.h"
+#include "studio_routes.h"
 #include "web_assets.h"
 
 namespace velnor::virtual_printer {
@@ -356,21 +357,37 @@ bool HttpServer::refused(const httplib::Request& request, httplib::Response& res
   }
   // Refused before a byte of it is read: httplib would otherwise read a body beyond its bound
   // to its end only to discard it.
+  // The studio's requests carry a job; every other body stays small.
+  const bool studio_job = studio_ && Studio::takes_job(request.path);
+  const std::size_t most = studio_job ? studio_->options().max_body : limits_.max_body_bytes;
   if (request.has_header("Content-Length") &&
-      !parse_number(request.get_header_value("Content-Length"), limits_.max_body_bytes)) {
-    send_error(response, 413,
-               "a request's body holds at most " +
-                   bound_text(Bound::max_body_bytes, limits_.max_body_bytes));
+      !parse_number(request.get_header_value("Content-Length"), most)) {
+    send_error(
+        response, 413,
+        "a request's body holds at most " +
+            bound_text(studio_job ? Bound::max_studio_body_bytes : Bound::max_body_bytes, most));
     return true;
   }
   if (request.method == "POST") {
+    // A browser names the page a request comes from; one that says it is another site's (or
+    // hides which, "null") is refused. Clients that are no browser say nothing.
     const std::string origin = request.get_header_value("Origin");
-    if (!origin.empty() && origin != "http://" + request.get_header_value("Host")) {
+    const std::string site = request.get_header_value("Sec-Fetch-Site");
+    if ((!origin.empty() && origin != "http://" + request.get_header_value("Host")) ||
+        (!site.empty() && site != "same-origin" && site != "none")) {
       send_error(response, 403, "changes come from the printer's own page only");
       return true;
     }
   }
   return false;
+}
+
+void HttpServer::add_studio(PrinterService& service, const StudioOptions& options) {
+  studio_ = std::make_unique<Studio>(service, options);
+  server_->set_payload_max_length(std::max(limits_.max_body_bytes, options.max_body));
+  // An answer's head and body go out in two writes: without this, a client that delays its
+  // acknowledgement holds the body back by tens of milliseconds.
+  server_->set_tcp_nodelay(true);
 }
 
 void HttpServer::routes() {
@@ -394,6 +411,10 @@ void HttpServer::routes() {
       {Method::kGet, R"(/labels/(\d{1,9})-(\d{1,9})\.preview\.png)", false,
        &HttpServer::serve_label_preview},
       {Method::kGet, R"(/jobs/(\d{1,9})\.prn)", false, &HttpServer::serve_job_bytes},
+      {Method::kGet, "/api/studio", false, &HttpServer::studio_info},
+      {Method::kPost, "/api/preview", true, &HttpServer::studio_preview},
+      {Method::kPost, "/api/studio/rows", true, &HttpServer::studio_rows},
+      {Method::kPost, "/api/studio/print", true, &HttpServer::studio_print},
   };
 
   httplib::Server& server = *server_;
@@ -408,11 +429,15 @@ void HttpServer::routes() {
 
   for (std::size_t i = 0; i < kWebAssetCount; ++i) {
     const WebAsset& asset = kWebAssets[i];
-    server.Get(asset.path, [&asset](const httplib::Request&, httplib::Response& response) {
+    // The studio shows the pictures its API answers inline (data:) and offers downloads
+    // (blob:); nothing else is loaded from anywhere but the page itself.
+    const bool studio = std::string(asset.path) == "/studio";
+    server.Get(asset.path, [&asset, studio](const httplib::Request&, httplib::Response& response) {
       response.set_header("Cache-Control", "no-cache");
       response.set_header("Content-Security-Policy",
-                          "default-src 'self'; img-src 'self'; object-src 'none'; "
-                          "base-uri 'none'; frame-ancestors 'none'");
+                          std::string("default-src 'self'; img-src 'self'") +
+                              (studio ? " data: blob:" : "") +
+                              "; object-src 'none'; base-uri 'none'; frame-ancestors 'none'");
       response.set_content(reinterpret_cast<const char*>(asset.data), asset.size,
                            asset.content_type);
     });
@@ -511,6 +536,26 @@ void HttpServer::serve_job_bytes(const httplib::Request& request, httplib::Respo
   response.set_header("Cache-Control", "no-cache");
   response.set_header("Content-Disposition", "attachment; filename=\"" + id + ".prn\"");
   response.set_content(*bytes, "application/octet-stream");
+}
+
+void HttpServer::studio_info(const httplib::Request& request, httplib::Response& response) {
+  if (!studio_) return send_error(response, 404, "this page has no studio");
+  studio_->info(request, response);
+}
+
+void HttpServer::studio_preview(const httplib::Request& request, httplib::Response& response) {
+  if (!studio_) return send_error(response, 404, "this page has no studio");
+  studio_->preview(request, response);
+}
+
+void HttpServer::studio_rows(const httplib::Request& request, httplib::Response& response) {
+  if (!studio_) return send_error(response, 404, "this page has no studio");
+  studio_->rows(request, response);
+}
+
+void HttpServer::studio_print(const httplib::Request& request, httplib::Response& response) {
+  if (!studio_) return send_error(response, 404, "this page has no studio");
+  studio_->print(request, response);
 }
 
 }  // namespace velnor::virtual_printer

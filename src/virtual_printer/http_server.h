@@ -42,6 +42,10 @@ struct Response;
 
 namespace velnor::virtual_printer {
 
+class PrinterService;
+class Studio;
+struct StudioOptions;
+
 class HttpServer {
  public:
   HttpServer(LabelStore& store, HttpLimits limits);
@@ -54,6 +58,9 @@ class HttpServer {
   std::string address() const { return address_; }
   // Served as it stands under "about" in /api/state (addresses, limits).
   void set_about(nlohmann::json about) { about_ = std::move(about); }
+  // Serves the studio's API over service's printer; before start. Without it, its routes
+  // answer 404.
+  void add_studio(PrinterService& service, const StudioOptions& options);
 
   void start();
   // Closes every connection, whatever its client does, and waits for the threads.
@@ -73,11 +80,17 @@ class HttpServer {
   void serve_label_png(const httplib::Request& request, httplib::Response& response);
   void serve_label_preview(const httplib::Request& request, httplib::Response& response);
   void serve_job_bytes(const httplib::Request& request, httplib::Response& response);
+  // The studio's routes, handed to it.
+  void studio_info(const httplib::Request& request, httplib::Response& response);
+  void studio_preview(const httplib::Request& request, httplib::Response& response);
+  void studio_rows(const httplib::Request& request, httplib::Response& response);
+  void studio_print(const httplib::Request& request, httplib::Response& response);
 
   LabelStore& store_;
   HttpLimits limits_;
   nlohmann::json about_ = nlohmann::json::object();
   std::unique_ptr<GuardedHttpServer> server_;
+  std::unique_ptr<Studio> studio_;
   std::string address_;
   // Empty: loopback names only. Else the names and addresses the page answers to.
   std::vector<std::string> own_names_;

@@ -68,8 +68,10 @@ class JobQueue {
   // Jobs waiting for the printer.
   std::size_t waiting() const;
 
-  // What jobs not yet printed hold: the network side adds as bytes arrive (it alone adds, so it
-  // may look before it adds), and what a job held is given back once it is printed or dropped.
+  // What jobs not yet printed hold: the network side adds as bytes arrive, and the studio adds a
+  // batch it queues whole, each looking before it adds (so that the two together may pass the
+  // bound by at most one studio batch); what a job held is given back once it is printed or
+  // dropped.
   void hold(std::size_t bytes);
   void release(std::size_t bytes) { held_ -= bytes; }
   HeldBytes held() const { return {held_.load(), peak_held_.load()}; }

@@ -6,7 +6,8 @@ namespace velnor::virtual_printer {
 
 PrinterService::PrinterService(const ListenerLimits& listener_limits,
                                const StoreLimits& store_limits, PrinterOptions printer_options)
-    : store_(store_limits),
+    : max_pending_bytes_(listener_limits.max_pending_bytes),
+      store_(store_limits),
       listener_(queue_, listener_limits,
                 [this](std::string message) { store_.add_event(std::move(message)); }),
       printer_(queue_, store_, std::move(printer_options)) {
@@ -16,16 +17,22 @@ PrinterService::PrinterService(const ListenerLimits& listener_limits,
 
 PrinterService::~PrinterService() { finish(); }
 
-bool PrinterService::bind(const ListenAddress& address, std::string* error) {
+bool PrinterService::create(std::string* error) {
   if (!printer_.create(error)) return false;
   // A job kept in the out directory by an earlier run keeps its id: new ones follow it.
   queue_.number_after(printer_.out().last_id());
-  return listener_.bind(address, error);
+  return true;
+}
+
+bool PrinterService::bind(const ListenAddress& address, std::string* error) {
+  if (!create(error)) return false;
+  listener_bound_ = listener_.bind(address, error);
+  return listener_bound_;
 }
 
 void PrinterService::start() {
   printer_.start();
-  listener_.start();
+  if (listener_bound_) listener_.start();
   started_ = true;
 }
 
@@ -65,6 +72,20 @@ UnprintedJob PrinterService::keep(const Job& job, std::string why) {
                    std::to_string(kept.size) + " bytes) not printed: " + kept.why +
                    (kept.kept_as.empty() ? "" : "; kept as " + kept.kept_as));
   return kept;
+}
+
+unsigned PrinterService::submit(std::string bytes, const std::string& source, std::string* error) {
+  if (queue_.held().now + bytes.size() > max_pending_bytes_) {
+    *error = "the printer holds as many bytes of jobs as it may: try again once it has printed";
+    return 0;
+  }
+  auto job = std::make_shared<Job>();
+  job->time = std::chrono::system_clock::now();
+  job->source = source;
+  job->held = bytes.size();
+  job->bytes = std::move(bytes);
+  queue_.hold(job->held);
+  return queue_.push(std::move(job));
 }
 
 int PrinterService::port() const {

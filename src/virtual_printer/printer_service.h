@@ -24,6 +24,8 @@ class PrinterService {
 
   // Makes the printer and binds the address; false with a message when either fails.
   bool bind(const ListenAddress& address, std::string* error);
+  // Makes the printer alone, with no raw TCP port: jobs come only through submit.
+  bool create(std::string* error);
   void start();
   // Stops taking jobs and waits until every job received is printed, those still arriving
   // with what they received. Idempotent.
@@ -32,6 +34,14 @@ class PrinterService {
   // the jobs not printed whole are kept as files in the out directory, when there is one.
   // Returns them, oldest first. Idempotent.
   std::vector<UnprintedJob> stop();
+
+  // This printer's stored state given into another printer; false when it stayed busy.
+  bool copy_state_into(preview::Printer& into, std::chrono::milliseconds wait) {
+    return printer_.copy_state_into(into, wait);
+  }
+  // Queues a job made on this machine (the studio's batches) behind the others, within the
+  // bytes jobs not yet printed may hold; its id, or 0 with a message.
+  unsigned submit(std::string bytes, const std::string& source, std::string* error);
 
   // The address bound, with the port the system chose for port 0.
   std::string address() const { return listener_.address(); }
@@ -42,11 +52,13 @@ class PrinterService {
  private:
   UnprintedJob keep(const Job& job, std::string why);
 
+  std::size_t max_pending_bytes_;
   LabelStore store_;
   JobQueue queue_;
   TcpListener listener_;
   VirtualPrinter printer_;
   bool started_ = false;
+  bool listener_bound_ = false;
 };
 
 }  // namespace velnor::virtual_printer

@@ -11,6 +11,8 @@ nlohmann::json about_value(std::chrono::milliseconds value) { return value.count
 
 }  // namespace
 
+using nlohmann::json;
+
 Server::Server(ServeOptions options) : options_(std::move(options)) {
   options_.printer.out_dir = options_.out_dir;
   service_ = std::make_unique<PrinterService>(options_.listener, options_.store, options_.printer);
@@ -19,7 +21,8 @@ Server::Server(ServeOptions options) : options_(std::move(options)) {
 Server::~Server() { stop(); }
 
 bool Server::start(std::string* error) {
-  const auto listen = parse_listen_address(options_.listen, kDefaultHost);
+  const bool tcp = options_.listen != "off";
+  const auto listen = parse_listen_address(tcp ? options_.listen : "127.0.0.1:0", kDefaultHost);
   if (!listen) {
     *error = "expected --listen [HOST:]PORT, got " + options_.listen;
     return false;
@@ -37,12 +40,19 @@ bool Server::start(std::string* error) {
              std::to_string(options_.http_limits.max_page_limit);
     return false;
   }
-  if (!service_->bind(*listen, error)) return false;
+  if (!(tcp ? service_->bind(*listen, error) : service_->create(error))) return false;
   if (http) {
     page_ = std::make_unique<HttpServer>(service_->store(), options_.http_limits);
+    StudioOptions studio = options_.studio;
+    studio.dpi = options_.printer.dpi;
+    studio.width = options_.printer.width_dots;
+    studio.limits = options_.printer.job_limits;
+    page_->add_studio(*service_, studio);
     if (!page_->bind(*http, error)) return false;
     nlohmann::json about = {
-        {"listen", service_->address()}, {"http", page_->address()}, {"out", options_.out_dir}};
+        {"listen", tcp ? nlohmann::json(service_->address()) : nlohmann::json(nullptr)},
+        {"http", page_->address()},
+        {"out", options_.out_dir}};
     const ServeOptions& options = options_;
 #define VELNOR_ABOUT_BOUND(owner, member, key, ...) about[#key] = about_value(options.owner.member);
     VELNOR_VP_BOUNDS(VELNOR_ABOUT_BOUND)
@@ -54,7 +64,9 @@ bool Server::start(std::string* error) {
   return true;
 }
 
-std::string Server::printer_address() const { return service_->address(); }
+std::string Server::printer_address() const {
+  return options_.listen == "off" ? std::string() : service_->address();
+}
 
 std::string Server::page_address() const { return page_ ? page_->address() : std::string(); }
 

@@ -9,17 +9,19 @@
 
 #include "http_server.h"
 #include "printer_service.h"
+#include "studio_routes.h"
 
 namespace velnor::virtual_printer {
 
 struct ServeOptions {
-  std::string listen = "127.0.0.1:9100";
-  std::string http = "127.0.0.1:8631";  // "off": no page
+  std::string listen = "127.0.0.1:9100";  // "off": no raw TCP port (the studio alone)
+  std::string http = "127.0.0.1:8631";    // "off": no page
   std::string out_dir;
   PrinterOptions printer;  // its out_dir is out_dir
   ListenerLimits listener;
   StoreLimits store;
   HttpLimits http_limits;
+  StudioOptions studio;  // its dpi, width and limits are the printer's
 };
 
 // Where a server binds when the text names only a port.

@@ -139,6 +139,7 @@ void VirtualPrinter::print(Job& job) {
       break;
     }
     size = piece_size(job.bytes, fed);
+    std::lock_guard<std::timed_mutex> hold(printer_mutex_);
     try {
       printer_->feed(job.bytes.data() + fed, size);
     } catch (const std::exception& error) {
@@ -152,6 +153,7 @@ void VirtualPrinter::print(Job& job) {
       drain(job, &labels_done, false);
     }
   }
+  std::lock_guard<std::timed_mutex> hold(printer_mutex_);
   // A stop inside the job's last command leaves no piece to look before: the printer tells.
   if (cancelled_ && cut_short_.id != job.id && printer_->job_cancelled()) {
     cut_short(job.bytes.size());
@@ -223,6 +225,13 @@ void VirtualPrinter::publish_state() {
   state.graphics = printer_->graphic_names();
   state.forms = printer_->form_names();
   store_.set_printer(std::move(state));
+}
+
+bool VirtualPrinter::copy_state_into(preview::Printer& into, std::chrono::milliseconds wait) {
+  std::unique_lock<std::timed_mutex> hold(printer_mutex_, wait);
+  if (!hold.owns_lock() || !printer_) return false;
+  into.copy_state_from(*printer_);
+  return true;
 }
 
 std::string VirtualPrinter::keep_job_file(const Job& job, std::string* why_not) {

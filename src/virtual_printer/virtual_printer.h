@@ -6,7 +6,9 @@
 #define VELNOR_VIRTUAL_PRINTER_VIRTUAL_PRINTER_H_
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -43,6 +45,11 @@ class VirtualPrinter {
   // there is an out directory.
   const UnprintedJob& cut_short() const { return cut_short_; }
 
+  // Gives into this printer's stored graphics, forms, counters, variables and label setup,
+  // taken between two pieces of the job being printed; false when the printer stayed busy
+  // within a piece for longer than wait. The printer itself is left as it is.
+  bool copy_state_into(preview::Printer& into, std::chrono::milliseconds wait);
+
   // Writes a job's bytes as DIR/ID.prn when an out directory is set; the file's path, or empty
   // with *why_not when there is none or it could not be written.
   std::string keep_job_file(const Job& job, std::string* why_not);
@@ -64,6 +71,8 @@ class VirtualPrinter {
   LabelStore& store_;
   PrinterOptions options_;
   std::unique_ptr<preview::Printer> printer_;
+  // Held while the printer's thread works on printer_, so that a copy sees whole pieces.
+  std::timed_mutex printer_mutex_;
   std::atomic<bool> cancelled_{false};
   UnprintedJob cut_short_;
   OutDirectory out_;

@@ -106,7 +106,7 @@ for zip in "$packages"/velnor-*-win*.zip; do
       "$loader" wineboot.exe --init >/dev/null 2>&1
       # Printers of wine's spooler whose ports are files of this machine.
       for printer in "Label Printer:label" "Sample Printer:sample" "VELNOR M-4200:device" \
-        "Pascal Printer:pascal"; do
+        "Pascal Printer:pascal" "Merge Printer:merge"; do
         key="HKLM\\System\\CurrentControlSet\\Control\\Print\\Printers\\${printer%%:*}"
         for value in "Name=${printer%%:*}" "Port=$host/${printer#*:}.prn" "Datatype=RAW" \
           "Print Processor=winprint" "Printer Driver=Wine PostScript Driver"; do
@@ -147,6 +147,17 @@ for zip in "$packages"/velnor-*-win*.zip; do
         cmp -s <(pngtopnm sample.png) <(pngtopnm "$golden/sample_label.png") ||
           fail "$name: velnor-preview.exe draws the sample label otherwise than its golden"
         echo "$name: velnor-preview.exe draws it as its golden shows it"
+      fi
+      if [[ -f $root/bin/velnor-merge.exe ]]; then
+        [[ -f $root/share/licenses/codemirror/copyright ]] ||
+          fail "$name: the studio's editor comes without its licence"
+        merge_data=Z:${source//\//\\}\\tests\\data\\merge
+        "$loader" "$root/bin/velnor-merge.exe" "$merge_data\\shipping_form.prn" \
+          "$merge_data\\shipping_rows.csv" --printer "Merge Printer" >/dev/null ||
+          fail "$name: velnor-merge.exe failed"
+        cmp -s merge.prn "$source/tests/data/merge/shipping_batch.prn" ||
+          fail "$name: velnor-merge.exe sent other bytes than the golden batch"
+        echo "$name: velnor-merge.exe printed the shipping rows as the golden batch"
       fi
     )
   else

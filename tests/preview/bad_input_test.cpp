@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "preview/limits.h"
 #include "preview/printer.h"
 #include "preview_support.h"
 
@@ -239,11 +240,11 @@ TEST(PreviewBadInputTest, DataEndingEarly) {
 TEST(PreviewBadInputTest, StoreBudgetRefusesWhatDoesNotFit) {
   preview::Printer printer(203, 0);
   const std::string head =
-      "GM\"HUGE\"" + std::to_string(preview::Printer::kStoreBudget + 1) + "\r\n";
+      "GM\"HUGE\"" + std::to_string(preview::kStoreBudget + 1) + "\r\n";
   printer.feed(head.data(), head.size());
   const std::string chunk(1 << 20, '\0');
-  for (std::size_t sent = 0; sent <= preview::Printer::kStoreBudget; sent += chunk.size()) {
-    printer.feed(chunk.data(), std::min(chunk.size(), preview::Printer::kStoreBudget + 1 - sent));
+  for (std::size_t sent = 0; sent <= preview::kStoreBudget; sent += chunk.size()) {
+    printer.feed(chunk.data(), std::min(chunk.size(), preview::kStoreBudget + 1 - sent));
   }
   const std::string rest = kHead + kTail;
   printer.feed(rest.data(), rest.size());

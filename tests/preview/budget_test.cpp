@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "golden_jobs.h"
+#include "preview/limits.h"
 #include "preview/printer.h"
 #include "preview_support.h"
 
@@ -176,7 +177,7 @@ TEST(PreviewBudgetTest, EachBoundStopsItsJobAndTheNextRendersAsOnAFreshPrinter) 
       EXPECT_EQ(last.substr(last.size() - std::min(last.size(), row.stop.size())), row.stop);
     }
     printer.set_job_limits(preview::JobLimits());
-    printer.set_store_budget(preview::Printer::kStoreBudget);
+    printer.set_store_budget(preview::kStoreBudget);
     expect_sample_as_on_a_fresh_printer(printer);
   }
 }

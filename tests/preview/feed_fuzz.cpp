@@ -51,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!whole.labels.empty() && whole.labels[0].bits.size() < (1u << 20)) {
     std::vector<std::uint8_t> png;
-    velnor::preview::encode_png(whole.labels[0].width, whole.labels[0].height,
-                                whole.labels[0].stride, whole.labels[0].bits.data(), &png);
+    velnor::preview::encode_png(whole.labels[0], &png);
   }
   return 0;
 }

@@ -1,24 +1,13 @@
 #include "golden_jobs.h"
 
 #include "preview_support.h"
+#include "support/mono_image.h"
 #include "support/port_fixture.h"
 
 namespace velnor::testing {
 
 std::string pcx_file(int width, int height, const std::vector<unsigned char>& rows) {
-  std::string file(128, '\0');
-  auto put16 = [&](int at, int value) {
-    file[at] = static_cast<char>(value & 0xFF);
-    file[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-  };
-  file[0] = 10;
-  file[1] = 5;
-  file[2] = 1;
-  file[3] = 1;
-  put16(8, width - 1);
-  put16(10, height - 1);
-  file[65] = 1;
-  put16(66, width / 8);
+  std::string file = pcx_header(width, height);
   for (const unsigned char byte : rows) {
     file += static_cast<char>(0xC1);
     file += static_cast<char>(byte);

@@ -70,18 +70,22 @@ namespace {
 TEST(PreviewFormTest, FormsKeepBinaryDataWithTheirLines) {
   const std::string data("\r\nFE\r\n\x00\xFF", 8);
   const std::string pcx = pcx_file(8, 2, {0x0F, 0xF0});
-  const std::string lines = "GW4,4,2,4" + data + "GM\"P\"" + std::to_string(pcx.size()) + "\r\n" +
-                            pcx + "GG20,2,\"P\"\r\nLE0,0,32,1\r\n";
-  const std::string head = "N\r\nq32\r\nQ8,0\r\n";
-  const Rendered direct = render(head + lines + "W1,1\r\n");
-  const Rendered recalled =
-      render("FS\"BIN\"\r\n" + lines + "FE\r\n" + head + "FR\"BIN\"\r\nW1,1\r\n");
-  ASSERT_EQ(direct.labels.size(), 1u);
-  ASSERT_EQ(recalled.labels.size(), 1u);
-  EXPECT_TRUE(direct.diagnostics.empty()) << direct.diagnostics[0];
-  EXPECT_TRUE(recalled.diagnostics.empty()) << recalled.diagnostics[0];
-  EXPECT_GT(ink_count(dots_of(direct.labels[0])), 40);
-  EXPECT_EQ(recalled.labels[0].bits, direct.labels[0].bits);
+  // A bitmap line with spaces is no header: its data follows its line end, in a form too.
+  for (const std::string& bitmap : {"GW4,4,2,4" + data, "GW4, 4,2,4\r\n" + data}) {
+    SCOPED_TRACE(bitmap.substr(0, 10));
+    const std::string lines = bitmap + "GM\"P\"" + std::to_string(pcx.size()) + "\r\n" + pcx +
+                              "GG20,2,\"P\"\r\nLE0,0,32,1\r\n";
+    const std::string head = "N\r\nq32\r\nQ8,0\r\n";
+    const Rendered direct = render(head + lines + "W1,1\r\n");
+    const Rendered recalled =
+        render("FS\"BIN\"\r\n" + lines + "FE\r\n" + head + "FR\"BIN\"\r\nW1,1\r\n");
+    ASSERT_EQ(direct.labels.size(), 1u);
+    ASSERT_EQ(recalled.labels.size(), 1u);
+    EXPECT_TRUE(direct.diagnostics.empty()) << direct.diagnostics[0];
+    EXPECT_TRUE(recalled.diagnostics.empty()) << recalled.diagnostics[0];
+    EXPECT_GT(ink_count(dots_of(direct.labels[0])), 40);
+    EXPECT_EQ(recalled.labels[0].bits, direct.labels[0].bits);
+  }
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ void write_difference(const std::string& path, const Dots& actual, const Dots& g
                                           const preview::PrintedLabel& label) {
   const std::string path = golden_dir() + "/" + name + ".png";
   std::vector<std::uint8_t> png;
-  if (!preview::encode_png(label.width, label.height, label.stride, label.bits.data(), &png)) {
+  if (!preview::encode_png(label, &png)) {
     return ::testing::AssertionFailure() << "the label does not encode";
   }
   const char* update = std::getenv("VELNOR_UPDATE_GOLDEN");

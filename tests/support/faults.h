@@ -96,6 +96,39 @@ class Faults {
   std::vector<std::string> log_;
 };
 
+// The runs of a fault sweep over an operation: run n fails the operation's nth counted call,
+// and the sweep ends after the first run that met no failure to inject, which went through
+// whole. In each run: prepare, arm(), make the calls, disarm(), then check what they left.
+//   for (FaultSweep sweep(fake_.faults()); sweep.next();) { ... }
+class FaultSweep {
+ public:
+  explicit FaultSweep(Faults& faults) : faults_(faults) {}
+  ~FaultSweep() { faults_.clear(); }
+  FaultSweep(const FaultSweep&) = delete;
+  FaultSweep& operator=(const FaultSweep&) = delete;
+
+  // Whether another run is due: the first, and one after each run whose failure was injected.
+  bool next() {
+    if (n_ > 0 && !injected_) return false;
+    ++n_;
+    return true;
+  }
+  // The counted call this run fails, from 1.
+  long n() const { return n_; }
+  void arm() { faults_.fail_nth(n_); }
+  // Disarms, keeping which calls are counted; whether this run's failure was injected.
+  bool disarm() {
+    injected_ = faults_.injected();
+    faults_.fail_nth(0);
+    return injected_;
+  }
+
+ private:
+  Faults& faults_;
+  long n_ = 0;
+  bool injected_ = false;
+};
+
 }  // namespace velnor::testing
 
 #endif  // VELNOR_TESTS_SUPPORT_FAULTS_H_

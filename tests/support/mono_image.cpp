@@ -7,6 +7,24 @@
 
 namespace velnor::testing {
 
+std::string pcx_header(int width, int height) {
+  std::string file(128, '\0');
+  auto put16 = [&](int offset, int value) {
+    file[offset] = static_cast<char>(value & 0xFF);
+    file[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+  };
+  file[0] = 0x0A;  // the format's mark
+  file[1] = 5;     // version
+  file[2] = 1;     // run-length coded
+  file[3] = 1;     // one bit a pixel
+  put16(8, width - 1);
+  put16(10, height - 1);
+  file[65] = 1;  // one plane
+  put16(66, width / 8);
+  put16(68, 1);  // a monochrome palette
+  return file;
+}
+
 long MonoImage::ink_count() const {
   long count = 0;
   for (char pixel : ink) count += pixel != 0;

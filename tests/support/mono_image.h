@@ -30,6 +30,11 @@ struct MonoImage {
 bool decode_pcx(const std::string& pcx, const std::string& directory, MonoImage* image,
                 std::string* error);
 
+// The 128-byte header of a one-bit PCX file of width × height (width a multiple of 8), built
+// from the format alone, apart from the encoders and decoders under test. Run-length coded
+// lines follow it.
+std::string pcx_header(int width, int height);
+
 // Plain PBM ("P1"): one text line per image line, '1' for ink.
 std::string to_pbm(const MonoImage& image);
 bool from_pbm(const std::string& text, MonoImage* image);

@@ -187,14 +187,13 @@ TEST_F(ChangeCopiesTest, FaultSweep) {
                        Call::kRemove, Call::kOpen, Call::kLength, Call::kRead, Call::kFlush,
                        Call::kRename, Call::kIdentity, Call::kFinalPath, Call::kCreateUnique,
                        Call::kCopyAttributes, Call::kAllocate});
-  for (long n = 1;; ++n) {
-    SCOPED_TRACE(n);
+  for (FaultSweep sweep(fake_.faults()); sweep.next();) {
+    SCOPED_TRACE(sweep.n());
     write_file(print_file(), before);
     fake_.faults().clear_log();
-    fake_.faults().fail_nth(n);
+    sweep.arm();
     const int result = ChangeCopies(print_file().c_str(), 345);
-    const bool injected = fake_.faults().injected();
-    fake_.faults().fail_nth(0);
+    const bool injected = sweep.disarm();
     seen.insert(result);
     EXPECT_TRUE(allowed.count(result)) << result;
     const std::string now = read_file(print_file());
@@ -213,10 +212,8 @@ TEST_F(ChangeCopiesTest, FaultSweep) {
     EXPECT_EQ(fake_.memory().live_blocks(), 2u) << "only the two port buffers stay";
     if (!injected) {
       EXPECT_EQ(result, 0);
-      break;
     }
   }
-  fake_.faults().clear();
   for (int code :
        {VLN_E_FILE_NOT_OPENED, VLN_E_PRINT_FILE_TEMPORARY_FAILED, VLN_E_PRINT_FILE_READ_FAILED,
         VLN_E_PRINT_FILE_WRITE_FAILED, VLN_E_PRINT_FILE_NOT_REPLACED})

@@ -54,18 +54,16 @@ TEST_F(LabelFaultSweepTest, EveryFailureIsReportedAndReleased) {
        [] { return VLN_PrintLabel(1, 1); },
        {VLN_E_PRINT_LABEL_NOT_OPEN, VLN_E_NO_JOB_MEMORY, VLN_E_SPOOL_UNREADABLE}},
   };
-  bool injected = true;
-  for (long n = 1; injected; ++n) {
-    SCOPED_TRACE("failing call " + std::to_string(n));
+  for (FaultSweep sweep(fake_.faults()); sweep.next();) {
+    SCOPED_TRACE("failing call " + std::to_string(sweep.n()));
     fake_.faults().only({Call::kWrite, Call::kAllocate, Call::kCreate});
-    fake_.faults().fail_nth(n);
+    sweep.arm();
     for (const Step& step : steps) {
       const int result = step.call();
       EXPECT_TRUE(result == 0 || step.allowed.count(result) == 1)
           << step.name << " returned " << result;
     }
-    injected = fake_.faults().injected();
-    fake_.faults().clear();
+    sweep.disarm();
     ClosePort();
     expect_nothing_left_open();
   }

@@ -234,16 +234,15 @@ TEST_F(PcxDownloadTest, FaultSweep) {
                                  VLN_E_PCX_DOWNLOAD_APPEND_FAILED,
                                  VLN_E_PCX_FILE_LENGTH_FAILED,
                                  VLN_E_PCX_FILE_READ_FAILED};
-  for (long n = 1;; ++n) {
-    SCOPED_TRACE(n);
+  for (FaultSweep sweep(fake_.faults()); sweep.next();) {
+    SCOPED_TRACE(sweep.n());
     ASSERT_EQ(VLN_ClearBuffer(), 0);
     mark();
     velnor::port::store(99);
     fake_.faults().clear_log();
-    fake_.faults().fail_nth(n);
+    sweep.arm();
     const int result = PcxGraphicsDownloadBitmap({128, kHeight, 1}, pixels.data(), "S");
-    const bool injected = fake_.faults().injected();
-    fake_.faults().clear();
+    const bool injected = sweep.disarm();
     EXPECT_TRUE(allowed.count(result)) << result;
     EXPECT_EQ(GetErrState(), result);
     EXPECT_EQ(fake_.files().open_handles(), 1u) << "only the spool file stays open";
@@ -258,7 +257,6 @@ TEST_F(PcxDownloadTest, FaultSweep) {
     }
     if (!injected) {
       EXPECT_EQ(result, 0);
-      break;
     }
   }
 }

@@ -266,20 +266,19 @@ TEST_F(SpoolTest, LargeLabelIsSubmittedInBlocks) {
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + i / 4099);
   // Each failing submission writes one failure line, however far it got.
   fake_.host().set_environment("VELNOR_LOG", "host.log");
-  for (long n = 1;; ++n) {
-    SCOPED_TRACE("failing call " + std::to_string(n));
+  for (FaultSweep sweep(fake_.faults()); sweep.next();) {
+    SCOPED_TRACE("failing call " + std::to_string(sweep.n()));
     open_label();
     ASSERT_EQ(VLN_DrawBinGraphics(0, 0, kSide, kSide, image.data()), 0);
     const std::string label = spool_bytes();
     const std::size_t before = submitted_documents().size();
     fake_.memory().clear_requests();
     fake_.faults().only({Call::kOpen, Call::kRead, Call::kLength, Call::kWritePrinter});
-    fake_.faults().fail_nth(n);
+    sweep.arm();
     const std::size_t lines = fake_.host().lines().size();
     const int result = VLN_WritePrinter();
     EXPECT_EQ(fake_.host().lines().size() - lines, result == 0 ? 0u : 1u);
-    const bool injected = fake_.faults().injected();
-    fake_.faults().clear();
+    const bool injected = sweep.disarm();
     for (std::size_t size : fake_.memory().requests()) EXPECT_LE(size, std::size_t{1} << 20);
     EXPECT_EQ(fake_.spooler().documents_in_progress(), 0u);
     EXPECT_EQ(fake_.memory().live_blocks(), 2u);
@@ -289,7 +288,7 @@ TEST_F(SpoolTest, LargeLabelIsSubmittedInBlocks) {
       EXPECT_EQ(submitted_documents().back().state, Document::State::kEnded);
       EXPECT_TRUE(submitted_documents().back().bytes == label) << "the document differs";
       ClosePort();
-      break;
+      continue;
     }
     EXPECT_THAT(result, ::testing::AnyOf(VLN_E_WRITE_REFUSED, VLN_E_SPOOL_UNREADABLE));
     if (submitted_documents().size() > before) {
@@ -300,10 +299,10 @@ TEST_F(SpoolTest, LargeLabelIsSubmittedInBlocks) {
 }
 
 TEST_F(SpoolTest, FaultSweepOverOneLabel) {
-  for (long n = 1;; ++n) {
-    SCOPED_TRACE("failing call " + std::to_string(n));
+  for (FaultSweep sweep(fake_.faults()); sweep.next();) {
+    SCOPED_TRACE("failing call " + std::to_string(sweep.n()));
     fake_.faults().clear_log();
-    fake_.faults().fail_nth(n);
+    sweep.arm();
     const int opened = OpenPort(FakeSpooler::kPrinterName);
     EXPECT_THAT(opened, ::testing::AnyOf(0, VLN_E_NO_WORK_BUFFER, VLN_E_NO_SECOND_BUFFER,
                                          VLN_E_PRINTER_OPEN_FAILED));
@@ -323,8 +322,7 @@ TEST_F(SpoolTest, FaultSweepOverOneLabel) {
     EXPECT_EQ(fake_.spooler().documents_in_progress(), 0u);
     const platform::PrinterHandle printer = port::state().printer_handle;
     ClosePort();
-    const bool injected = fake_.faults().injected();
-    fake_.faults().clear();
+    sweep.disarm();
     // A refused close leaves the printer open in the spooler: that is the spooler's doing.
     if (fake_.spooler().open_printers() > 0) {
       EXPECT_TRUE(fake_.spooler().close_printer(printer));
@@ -335,7 +333,6 @@ TEST_F(SpoolTest, FaultSweepOverOneLabel) {
     ASSERT_EQ(VLN_WritePrinter(), 0);
     EXPECT_EQ(escaped(submitted_documents().back().bytes), escaped("N\r\n"));
     ClosePort();
-    if (!injected) break;
   }
 }
 

@@ -301,20 +301,18 @@ TEST_F(StoredGraphicsTest, DownloadFaultSweep) {
                                  VLN_E_PCX_DOWNLOAD_APPEND_FAILED,
                                  VLN_E_PCX_FILE_LENGTH_FAILED,
                                  VLN_E_PCX_FILE_READ_FAILED};
-  for (long n = 1;; ++n) {
-    SCOPED_TRACE(n);
+  for (FaultSweep sweep(fake_.faults()); sweep.next();) {
+    SCOPED_TRACE(sweep.n());
     ASSERT_EQ(VLN_ClearBuffer(), 0);
     mark();
-    fake_.faults().fail_nth(n);
+    sweep.arm();
     const int result = VLN_PcxGraphicsDownload("G", file.c_str());
-    const bool injected = fake_.faults().injected();
-    fake_.faults().clear();
+    const bool injected = sweep.disarm();
     EXPECT_TRUE(allowed.count(result)) << result;
     EXPECT_EQ(fake_.files().open_handles(), 1u) << "only the spool file stays open";
     EXPECT_EQ(fake_.memory().live_blocks(), 2u) << "only the two port buffers stay";
     if (!injected) {
       EXPECT_EQ(result, 0);
-      break;
     }
   }
   mark();

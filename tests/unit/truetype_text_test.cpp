@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "port/port_state.h"
+#include "support/mono_image.h"
 #include "support/port_fixture.h"
 #include "velnor.h"
 
@@ -17,20 +18,7 @@ constexpr int kUntouched = -7;  // a cell value no call of these tests stores
 // The image file the fake's drawing gives: all white but the top-left pixel, which the fake
 // inks. Built independently of the encoder, from the image format alone.
 std::string expected_pcx(int width, int height) {
-  std::string file(128, '\0');
-  auto put16 = [&](int offset, int value) {
-    file[offset] = static_cast<char>(value & 0xFF);
-    file[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
-  };
-  file[0] = 0x0A;
-  file[1] = 5;
-  file[2] = 1;
-  file[3] = 1;
-  put16(8, width - 1);
-  put16(10, height - 1);
-  file[65] = 1;
-  put16(66, width / 8);
-  put16(68, 1);
+  std::string file = pcx_header(width, height);
   auto white_run = [&](int count) {
     for (; count > 0; count -= 63) {
       file += static_cast<char>(0xC0 + std::min(count, 63));
@@ -294,7 +282,7 @@ TEST_F(TrueTypeTextTest, FailedPlacementKeepsResultZero) {
 TEST_F(TrueTypeTextTest, FaultSweepOverTextDeviceCalls) {
   fake_.text().add_device("VELNOR M-5300");
   const std::string full = expected_output("T1", 128, 32, 10, 20);
-  for (long n = 1;; ++n) {
+  for (FaultSweep sweep(fake_.faults()); sweep.next();) {
     ASSERT_EQ(VLN_ClearBuffer(), 0);
     mark();
     fake_.faults().clear_log();
@@ -303,13 +291,12 @@ TEST_F(TrueTypeTextTest, FaultSweepOverTextDeviceCalls) {
                          Call::kCreateBitmap, Call::kSetBitmapBits, Call::kBitmapSize,
                          Call::kTextOut, Call::kGetBitmapBits, Call::kDeleteObject,
                          Call::kDeleteDc});
-    fake_.faults().fail_nth(n);
+    sweep.arm();
     const int result = draw();
-    const bool injected = fake_.faults().injected();
-    fake_.faults().clear();
+    const bool injected = sweep.disarm();
     std::string log;
     for (const std::string& call : fake_.faults().log()) log += call + " ";
-    SCOPED_TRACE("failing text-device call " + std::to_string(n) + ": " + log);
+    SCOPED_TRACE("failing text-device call " + std::to_string(sweep.n()) + ": " + log);
     EXPECT_EQ(result, 0);
     const std::string output = appended();
     // A failed drawing or read-back leaves the image blank, so only the frame is compared.
@@ -323,29 +310,26 @@ TEST_F(TrueTypeTextTest, FaultSweepOverTextDeviceCalls) {
     expect_all_released();
     if (!injected) {
       EXPECT_EQ(escaped(output), escaped(full));
-      break;
     }
   }
 }
 
 // Fails every call of the platform in turn, files and memory included.
 TEST_F(TrueTypeTextTest, FaultSweepOverEveryCall) {
-  for (long n = 1;; ++n) {
+  for (FaultSweep sweep(fake_.faults()); sweep.next();) {
     ASSERT_EQ(VLN_ClearBuffer(), 0);
     mark();
     port::state().last_error = kUntouched;
-    fake_.faults().fail_nth(n);
+    sweep.arm();
     const int result = draw();
-    const bool injected = fake_.faults().injected();
-    fake_.faults().clear();
-    SCOPED_TRACE("failing call " + std::to_string(n));
+    sweep.disarm();
+    SCOPED_TRACE("failing call " + std::to_string(sweep.n()));
     EXPECT_LE(result, 0);
     if (result < 0) {
       EXPECT_EQ(GetErrState(), result);
       EXPECT_EQ(appended().find("GG10,20"), std::string::npos);
     }
     expect_all_released();
-    if (!injected) break;
   }
   ASSERT_EQ(VLN_ClearBuffer(), 0);
   mark();

@@ -2,6 +2,7 @@
 // virtual network printer that shows every label it receives on a page.
 //   velnor-preview JOB.prn [-o label.png] [--dpi 203|300] [--width DOTS] [--log]
 //   velnor-preview --listen [[HOST:]PORT] [--http [HOST:]PORT|off] [--out DIR] [bounds]
+//   velnor-preview --studio [--http [HOST:]PORT] [--studio-printer NAME]...
 #include <CLI/CLI.hpp>
 
 #include "render_mode.h"

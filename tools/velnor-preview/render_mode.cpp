@@ -13,34 +13,39 @@
 
 namespace velnor::tools {
 
+namespace {
+
+// A bound's option, refusing what the printer refuses to set.
+template <typename Value>
+void add_limit(CLI::App& app, const char* option, Value& bound, const char* meaning) {
+  app.add_option(option, bound, meaning)
+      ->capture_default_str()
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            Value value{};
+            if (!CLI::detail::lexical_cast(text, value) || !preview::settable(value)) {
+              return "not a value this bound takes: " + text;
+            }
+            return std::string();
+          },
+          ""));
+}
+
+}  // namespace
+
 void add_render_options(CLI::App& app, RenderOptions& options) {
   app.add_option("job", options.job, "job file in the printer's command language (a .prn)");
   app.add_option("-o,--output", options.output,
                  "PNG to write; with several labels label-1.png, label-2.png, ...");
   app.add_option("--dpi", options.dpi, "printer resolution")->check(CLI::IsMember({203, 300}));
   app.add_option("--width", options.width, "label width in dots (default 812 or 1218)")
-      ->check(CLI::Range(1, 32767));
+      ->check(CLI::Range(1, 32767));  // as Printer takes it
   app.add_flag("--log", options.log, "print the parsed commands and printer actions");
   preview::JobLimits& limits = options.limits;
-  app.add_option("--max-job-elements", limits.elements, "drawing commands a job may keep")
-      ->capture_default_str();
-  app.add_option("--max-job-letters", limits.letters, "letters of text a job may draw")
-      ->capture_default_str();
-  app.add_option("--max-job-dots", limits.dots, "dots a job may paint")->capture_default_str();
-  app.add_option("--max-job-labels", limits.labels, "labels a job may print")
-      ->capture_default_str();
-  app.add_option("--max-form-recalls", limits.form_recalls, "forms a job may recall")
-      ->capture_default_str();
-  app.add_option("--max-form-depth", limits.form_depth, "forms recalled inside forms")
-      ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--max-job-diagnostics", limits.diagnostics, "diagnostics a job may give")
-      ->capture_default_str();
-  app.add_option("--max-job-actions", limits.actions, "actions a job may report")
-      ->capture_default_str();
-  app.add_option("--max-job-seconds", limits.seconds, "wall time a job may take")
-      ->capture_default_str()
-      ->check(CLI::PositiveNumber);
+#define VELNOR_PREVIEW_OPTION(type, field, counter, value, option, key, noun, meaning) \
+  add_limit(app, option, limits.field, meaning);
+  VLNP_JOB_LIMITS(VELNOR_PREVIEW_OPTION)
+#undef VELNOR_PREVIEW_OPTION
 }
 
 std::string label_path(const std::string& output, std::size_t index, std::size_t count) {
@@ -99,8 +104,7 @@ int run_render(const RenderOptions& options) {
     const std::string path = label_path(options.output, i, labels.size());
     std::vector<std::uint8_t> png;
     std::ofstream out(path, std::ios::binary);
-    if (!preview::encode_png(labels[i].width, labels[i].height, labels[i].stride,
-                             labels[i].bits.data(), &png) ||
+    if (!preview::encode_png(labels[i], &png) ||
         !out.write(reinterpret_cast<const char*>(png.data()),
                    static_cast<std::streamsize>(png.size()))) {
       std::cerr << "velnor-preview: cannot write " << path << "\n";

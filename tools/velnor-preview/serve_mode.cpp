@@ -51,7 +51,8 @@ void add_bound(CLI::App& app, Bound bound, std::chrono::milliseconds& value) {
 }  // namespace
 
 bool ServeArguments::requested() const {
-  return (listen != nullptr && listen->count() > 0) || (http != nullptr && http->count() > 0);
+  return studio || (listen != nullptr && listen->count() > 0) ||
+         (http != nullptr && http->count() > 0);
 }
 
 void add_serve_options(CLI::App& app, ServeArguments& arguments) {
@@ -78,6 +79,10 @@ void add_serve_options(CLI::App& app, ServeArguments& arguments) {
 #define VELNOR_ADD_BOUND(owner, member, key, ...) add_bound(app, Bound::key, options.owner.member);
   VELNOR_VP_BOUNDS(VELNOR_ADD_BOUND)
 #undef VELNOR_ADD_BOUND
+  app.add_flag("--studio", arguments.studio,
+               "serve the studio alone (the page at /studio, no raw TCP port)");
+  app.add_option("--studio-printer", options.studio.printers,
+                 "a printer the studio may print batches to besides this one (repeatable)");
   app.add_option("--allow-host", options.http_limits.allow_hosts,
                  "a name the page answers to besides the machine's own (repeatable)");
 }
@@ -91,16 +96,30 @@ int run_serve_mode(ServeArguments arguments, int dpi, int width_dots,
   options.printer.width_dots = width_dots;
   options.printer.job_limits = job_limits;
 
+  if (arguments.studio) {
+    if (arguments.listen->count() > 0) {
+      std::fprintf(stderr, "velnor-preview: --studio serves no raw TCP port: leave out --listen\n");
+      return 2;
+    }
+    if (options.http == "off") {
+      std::fprintf(stderr, "velnor-preview: --studio needs the page: leave out --http off\n");
+      return 2;
+    }
+    options.listen = "off";
+  }
   vp::Server server(options);
   std::string error;
   if (!server.start(&error)) {
     std::fprintf(stderr, "velnor-preview: %s\n", error.c_str());
     return 2;
   }
-  std::printf("velnor-preview: printer listening on %s (raw TCP)\n",
-              server.printer_address().c_str());
+  if (!server.printer_address().empty()) {
+    std::printf("velnor-preview: printer listening on %s (raw TCP)\n",
+                server.printer_address().c_str());
+  }
   if (!server.page_address().empty()) {
     std::printf("velnor-preview: page on http://%s/\n", server.page_address().c_str());
+    std::printf("velnor-preview: studio on http://%s/studio\n", server.page_address().c_str());
   }
   std::fflush(stdout);
 

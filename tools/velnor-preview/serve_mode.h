@@ -17,7 +17,9 @@ struct ServeArguments {
   virtual_printer::ServeOptions options;
   CLI::Option* listen = nullptr;
   CLI::Option* http = nullptr;
-  // The virtual printer runs when either was given.
+  // The studio alone: the page and its printer, no raw TCP port.
+  bool studio = false;
+  // The virtual printer runs when any of the three was given.
   bool requested() const;
 };
 

@@ -184,7 +184,9 @@ function showState(state) {
     document.getElementById("example").textContent =
         "bash scripts/print-label.sh socket://" + about.listen;
   }
-  statusLine.textContent = "printer on " + (about.listen || "?") + " · " +
+  // Served by --studio alone, the printer takes jobs from the studio only.
+  statusLine.textContent = (about.listen ? "printer on " + about.listen
+                                         : "printer of the studio (no raw TCP port)") + " · " +
                            state.labels_kept + " label(s) shown";
   statusLine.classList.remove("down");
 }

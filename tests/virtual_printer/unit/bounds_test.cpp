@@ -83,7 +83,9 @@ TEST(BoundsTest, ReadmeTableHoldsEveryBoundWithItsDefault) {
   EXPECT_EQ(options, (std::map<std::string, std::string>{{"--allow-host", ""},
                                                          {"--http", "127.0.0.1:8631"},
                                                          {"--listen", "127.0.0.1:9100"},
-                                                         {"--out", ""}}));
+                                                         {"--out", ""},
+                                                         {"--studio", ""},
+                                                         {"--studio-printer", ""}}));
 }
 
 TEST(BoundsTest, MessagesSayABoundInItsUnit) {
