@@ -97,7 +97,9 @@ class EndToEndTest(unittest.TestCase):
         self.assertIsNotNone(attributes, "job %s did not end" % job)
         data = None
         if attributes["job-state"][0] == 9 and printer != "file":
-            newest = wait_until(lambda: self.vp.last_job() > self.vp_seen and self.vp.last_job())
+            # The newest job with bytes: a job aborted before its page leaves an empty one.
+            newest = wait_until(lambda: self.vp.last_job() > self.vp_seen and
+                                self.vp.job_bytes(self.vp.last_job()) and self.vp.last_job())
             self.assertIsNotNone(newest, "the printer saw no job")
             type(self).vp_seen = newest
             data = self.vp.job_bytes(newest)
@@ -270,7 +272,8 @@ class EndToEndTest(unittest.TestCase):
                 attributes, _ = self.printed(job)
                 self.assertEqual(attributes["job-state"][0], 8, attributes)
                 self.assertIn("document-format-error", attributes["job-state-reasons"])
-                self.assertEqual(self.vp.last_job(), seen, "a damaged document printed")
+                printed = [self.vp.job_bytes(n) for n in range(seen + 1, self.vp.last_job() + 1)]
+                self.assertEqual([p for p in printed if p], [], "a damaged document printed")
                 self.assert_good_job_prints()
 
     def test_repeated_requested_attributes_cost_no_more_than_one(self):
