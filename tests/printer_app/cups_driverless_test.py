@@ -110,7 +110,10 @@ class CupsDriverlessTest(unittest.TestCase):
         return self.vp.job_bytes(arrived), Image.open(self.vp.picture(arrived))
 
     def test_the_generated_ppd_lists_its_default_size(self):
-        with open(os.path.join(self.cups.root, "ppd", "label.ppd"), errors="replace") as f:
+        # cupsd writes the PPD it makes after lpadmin has its answer.
+        path = os.path.join(self.cups.root, "ppd", "label.ppd")
+        self.assertTrue(wait_until(lambda: os.path.exists(path), 30), self.cups.error_log())
+        with open(path, errors="replace") as f:
             ppd = f.read()
         default = re.search(r"^\*DefaultPageSize: (\S+)", ppd, re.M).group(1)
         sizes = re.findall(r"^\*PageSize ([^/:]+)", ppd, re.M)
