@@ -37,6 +37,9 @@ if(NOT WIN32)
   if(VELNOR_BUILD_PRINTER_APP)
     find_package(PNG REQUIRED)
     include(cmake/Pappl.cmake)
+    # Passwords over TCP are checked by a PAM service.
+    pkg_check_modules(velnor_pam REQUIRED IMPORTED_TARGET pam)
+    add_library(velnor::pam ALIAS PkgConfig::velnor_pam)
   endif()
 
   if(VELNOR_BUILD_TESTS)

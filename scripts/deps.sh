@@ -16,7 +16,7 @@ packages=(
   # the studio's editor, compiled into the page
   libjs-codemirror
   # the printer application (velnor-printer-app): what the patched PAPPL that
-  # scripts/pappl.sh builds from Debian's source needs
+  # scripts/pappl.sh builds from Debian's source needs (PAM also checks its passwords)
   libavahi-client-dev libgnutls28-dev libjpeg-dev libpam0g-dev libusb-1.0-0-dev zlib1g-dev
 )
 test_packages=(

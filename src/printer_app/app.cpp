@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "printer_app/access.h"
 #include "printer_app/avahi_guard.h"
 #include "printer_app/driver.h"
 #include "printer_app/png_filter.h"
@@ -113,6 +115,38 @@ pappl_system_t* create_system(int num_options, cups_option_t* options, void*) {
     }
     port = static_cast<int>(parsed);
   }
+  // Administration: the group, the password service over TCP, where file: devices write.
+  AccessSettings& access = access_settings();
+  // Never none: PAPPL would then ask for no group at all, which reads as printing.
+  if (const char* group = option("admin-group"); group != nullptr && *group) {
+    access.admin_group = group;
+  }
+  if (const char* service = option("auth-service");
+      service != nullptr && *service && std::strcmp(service, "none") != 0) {
+    access.auth_service = service;
+  }
+  if (const char* files = option("file-directory"); files != nullptr && *files) {
+    char resolved[PATH_MAX];
+    struct stat info {};
+    if (realpath(files, resolved) == nullptr || stat(resolved, &info) != 0 ||
+        !S_ISDIR(info.st_mode)) {
+      std::fprintf(stderr, "%s: 'file-directory' must name a directory: %s\n", kName, files);
+      return nullptr;
+    }
+    access.file_directory = resolved;
+  }
+  // Beyond loopback every change must ask for a password, which takes a PAM service.
+  const char* listen = option("listen-hostname");
+  if (!option("private-server") && listen != nullptr && !is_loopback_listener(listen) &&
+      access.auth_service.empty()) {
+    std::fprintf(stderr,
+                 "%s: listening on '%s' reaches other machines, which must give a password to "
+                 "change anything: name a PAM service with -o auth-service=NAME (for example "
+                 "-o auth-service=login, or a file of its own in /etc/pam.d), or listen on "
+                 "loopback (-o listen-hostname=localhost).\n",
+                 kName, listen);
+    return nullptr;
+  }
   const std::string directory = spool_directory(option("spool-directory"));
   if (!make_directories(directory)) {
     std::fprintf(stderr, "%s: Unable to create '%s': %s\n", kName, directory.c_str(),
@@ -123,11 +157,10 @@ pappl_system_t* create_system(int num_options, cups_option_t* options, void*) {
       server_options(option("server-options")), kName, port, "_print,_universal", directory.c_str(),
       option("log-file"), log_level(option("log-level")), option("auth-service"), false);
   if (system == nullptr) return nullptr;
-  if (const char* group = option("admin-group")) papplSystemSetAdminGroup(system, group);
+  install_access(system);
   if (const char* host = option("server-hostname")) papplSystemSetHostName(system, host);
   if (!option("private-server")) {
     // Loopback unless another address is asked for; "*" listens on every address.
-    const char* listen = option("listen-hostname");
     if (!papplSystemAddListeners(system, listen != nullptr ? listen : "localhost")) {
       std::fprintf(stderr, "%s: Unable to listen on '%s'.\n", kName,
                    listen != nullptr ? listen : "localhost");
@@ -153,6 +186,7 @@ pappl_system_t* create_system(int num_options, cups_option_t* options, void*) {
 }  // namespace
 
 int run(int argc, char* argv[]) {
+  register_file_device();
   if (argc >= 2 && std::strcmp(argv[1], "devices") == 0 && !avahi_running()) {
     bool verbose = false;
     for (int i = 2; i < argc; ++i) {

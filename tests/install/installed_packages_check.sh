@@ -65,12 +65,19 @@ cat >shims/systemctl <<'SYSTEMCTL'
 set -euo pipefail
 [[ $# -eq 3 && $1 == enable && $2 == --now ]] || { echo "systemctl stand-in: $*" >&2; exit 1; }
 unit=/lib/systemd/system/$3.service
-command=$(sed -n 's/^ExecStart=//p' "$unit")
-state=$(sed -n 's/^StateDirectory=//p' "$unit")
+key() { sed -n "s/^$1=//p" "$unit"; }
+command=$(key ExecStart)
 port=$(grep -o 'server-port=[0-9]*' <<<"$command" | cut -d= -f2)
-mkdir -p -m 0700 "/var/lib/$state"
-# shellcheck disable=SC2086
-setsid $command >"$SERVICE_LOG" 2>&1 </dev/null &
+user=$(key User) group=$(key Group)
+groups=$(for name in $(key SupplementaryGroups); do getent group "$name" | cut -d: -f3; done)
+mkdir -p "/var/lib/$(key StateDirectory)" "/run/$(key RuntimeDirectory)"
+chown "$user:$group" "/var/lib/$(key StateDirectory)" "/run/$(key RuntimeDirectory)"
+chmod "$(key StateDirectoryMode)" "/var/lib/$(key StateDirectory)"
+chmod "$(key RuntimeDirectoryMode)" "/run/$(key RuntimeDirectory)"
+# shellcheck disable=SC2046,SC2086
+setsid setpriv --reuid="$user" --regid="$group" --groups="$(echo $groups | tr ' ' ,)" \
+  env $(key Environment) bash -c 'umask "$0" && exec "$@"' "$(key UMask)" $command \
+  >"$SERVICE_LOG" 2>&1 </dev/null &
 echo $! >"$SERVICE_PID"
 for _ in $(seq 200); do
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && exit 0

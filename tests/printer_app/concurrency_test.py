@@ -6,6 +6,7 @@ import concurrent.futures
 import http.client
 import io
 import os
+import pwd
 import shutil
 import sys
 import tempfile
@@ -15,7 +16,8 @@ import unittest
 from PIL import Image, ImageDraw
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from printer_app_support import (PrinterApp, VirtualPrinter, ipp_post, ipp_request,  # noqa
+from printer_app_support import (SERVER_USER, PrinterApp, VirtualPrinter, ipp_post,  # noqa
+                                 ipp_request,
                                  print_job, wait_job_done, wait_until)
 
 RAW = "application/vnd.velnor-label"
@@ -55,7 +57,9 @@ class ConcurrencyTest(unittest.TestCase):
     def setUp(self):
         self.vp = VirtualPrinter()
         self.file_dir = tempfile.mkdtemp(prefix="file-printer-")
-        self.app = PrinterApp()
+        if SERVER_USER:
+            os.chown(self.file_dir, pwd.getpwnam(SERVER_USER).pw_uid, -1)
+        self.app = PrinterApp(options=["file-directory=" + self.file_dir])
         self.app.add("socket", self.vp.uri)
         self.app.add("file", "file://" + self.file_dir)
 
@@ -149,6 +153,10 @@ class ConcurrencyTest(unittest.TestCase):
                     cancelled.append(second)
                 states = self.all_done(printer, jobs)
                 self.assertEqual({states[j] for j in jobs if j not in cancelled}, {9})
+                # The printer keeps a job's bytes once its connection ends, a moment after the
+                # job completed.
+                last = b'"JOB-%05d"' % (2 * (JOBS - 1))
+                wait_until(lambda: last in self.printed(printer), 30)
                 data = self.printed(printer)
                 for round_ in range(JOBS):
                     self.assertEqual(data.count(b'"JOB-%05d"' % (2 * round_)), 1, round_)

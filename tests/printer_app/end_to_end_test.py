@@ -1,8 +1,8 @@
 """velnor-printer-app end to end: IPP clients print to it on loopback, and the virtual printer
 shows what reached the printer."""
 
-import http.client
 import os
+import pwd
 import shutil
 import subprocess
 import sys
@@ -14,8 +14,9 @@ from PIL import Image, ImageDraw, ImageFont
 import zxingcpp
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from printer_app_support import (PrinterApp, VirtualPrinter, ipptool, print_job, pwg,  # noqa
-                                 pwg_page, wait_job_done, wait_until, newest_job)
+from printer_app_support import (SERVER_USER, PrinterApp, VirtualPrinter, http_local,  # noqa
+                                 ipptool, print_job, pwg, pwg_page, wait_job_done, wait_until,
+                                 newest_job)
 
 RAW = "application/vnd.velnor-label"
 BARCODE = "LBL-2026-0042"
@@ -66,10 +67,14 @@ class EndToEndTest(unittest.TestCase):
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="e2e-")
         cls.vp = VirtualPrinter()
-        cls.app = PrinterApp(wrapper=os.environ.get("VELNOR_APP_WRAPPER", "").split())
-        cls.app.add("label", cls.vp.uri)
-        # A file device writes each job to a file of its own in this directory.
+        # A file device writes each job to a file of its own in this directory, the one where
+        # the server lets file devices write.
         cls.file_dir = tempfile.mkdtemp(prefix="file-printer-")
+        if SERVER_USER:
+            os.chown(cls.file_dir, pwd.getpwnam(SERVER_USER).pw_uid, -1)
+        cls.app = PrinterApp(wrapper=os.environ.get("VELNOR_APP_WRAPPER", "").split(),
+                             options=["file-directory=" + cls.file_dir])
+        cls.app.add("label", cls.vp.uri)
         cls.app.add("file", "file://" + cls.file_dir)
         cls.conformance_vp = VirtualPrinter()
         cls.vp_seen = 0
@@ -191,12 +196,10 @@ class EndToEndTest(unittest.TestCase):
         # Without an avahi daemon PAPPL's own listing aborts inside avahi.
         status, output = self.app.command("devices", "-o", "verbose")
         self.assertEqual(status, 0, output)
-        connection = http.client.HTTPConnection("127.0.0.1", self.app.port, timeout=30)
-        connection.request("GET", "/addprinter")
-        answer = connection.getresponse()
-        page = answer.read().decode(errors="replace")
-        connection.close()
-        self.assertEqual(answer.status, 200)
+        # The page is an administrator's: asked for over the control socket.
+        status, page = http_local(self.app.socket, "GET", "/addprinter", timeout=30)
+        page = page.decode(errors="replace")
+        self.assertEqual(status, 200)
         self.assertIn("Add Printer", page)
         self.assertTrue(self.app.alive())
         self.assert_good_job_prints()

@@ -16,6 +16,7 @@ from printer_app_support import (PrinterApp, VirtualPrinter, print_job, pwg, pwg
 class TooWideRasterTest(unittest.TestCase):
     def test_too_wide_8_bit_rasters_stay_inside_their_buffers(self):
         work = tempfile.mkdtemp(prefix="memory-")
+        os.chmod(work, 0o777)  # the server's user writes the log
         log = os.path.join(work, "valgrind.log")
         vp = VirtualPrinter()
         app = PrinterApp(wrapper=["valgrind", "--log-file=" + log, "--error-limit=no"])

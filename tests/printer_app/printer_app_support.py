@@ -101,26 +101,55 @@ class VirtualPrinter:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def _as_user(user):
+    """A preexec_fn that runs the child as user (a name; None for this process's own) and
+    then, since changing the user clears it, ties it to the parent's life."""
+    def start():
+        if user is not None:
+            import pwd
+            entry = pwd.getpwnam(user)
+            os.setgroups([])
+            os.setgid(entry.pw_gid)
+            os.setuid(entry.pw_uid)
+        _die_with_parent()
+    return start
+
+
+# As root, the servers run as a user of their own, as the service does: a root server's
+# control socket is one for the whole machine, a user's is in its own directory here.
+SERVER_USER = "daemon" if os.geteuid() == 0 else None
+
+
 class PrinterApp:
     """velnor-printer-app server in the foreground on a free loopback port, with its state,
-    spool, temporary directory and log in a directory of its own."""
+    spool, temporary directory and log in a directory of its own, as SERVER_USER; options
+    are more "-o" values (file-directory=..., auth-service=...)."""
 
     def __init__(self, wrapper=(), log_level=os.environ.get("VELNOR_APP_LOG_LEVEL", "info"),
-                 directory=None):
+                 options=(), listen="127.0.0.1", user=SERVER_USER, wait=True, directory=None):
         """directory: that of an earlier server (stopped or killed), whose state it takes up."""
         self.dir = directory or tempfile.mkdtemp(prefix="app-")
+        self.user = user
+        self.uid = os.geteuid()
+        if user is not None:
+            import pwd
+            self.uid = pwd.getpwnam(user).pw_uid
+            os.chown(self.dir, self.uid, -1)
         self.port = free_port()
         self.env = dict(os.environ, TMPDIR=self.dir, HOME=self.dir)
         self.log = os.path.join(self.dir, "app.log")
         self.started = time.monotonic()
+        args = ["server", "-o", "server-port=%d" % self.port, "-o", "listen-hostname=" + listen,
+                "-o", "spool-directory=" + os.path.join(self.dir, "spool"),
+                "-o", "log-file=" + self.log, "-o", "log-level=" + log_level,
+                "-o", "server-options=no-tls"]
+        for option in options:
+            args += ["-o", option]
         self.proc = subprocess.Popen(
-            list(wrapper) + [APP, "server", "-o", "server-port=%d" % self.port,
-                             "-o", "listen-hostname=127.0.0.1",
-                             "-o", "spool-directory=" + os.path.join(self.dir, "spool"),
-                             "-o", "log-file=" + self.log, "-o", "log-level=" + log_level,
-                             "-o", "server-options=no-tls"],
-            env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-            preexec_fn=_die_with_parent)
+            list(wrapper) + [APP] + args, env=self.env, stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT, preexec_fn=_as_user(user))
+        if not wait:
+            return
 
         # Answered once the server runs (the port takes connections earlier, and a sub-command
         # that finds no server starts one of its own).
@@ -137,16 +166,21 @@ class PrinterApp:
                 return False
         if not wait_until(answering, 120, 0.1) or self.proc.poll() is not None:
             raise RuntimeError("velnor-printer-app did not start:\n" + self.log_text())
+        wait_until(lambda: os.path.exists(self.socket), 20)
+
+    @property
+    def socket(self):
+        """The control socket of a per-user server (this test's servers are never root)."""
+        return os.path.join(self.dir, "velnor-printer-app-%d" % self.uid, "velnor-printer-app.sock")
 
     def command(self, *args):
         """A sub-command against this server: its exit status and output."""
         done = subprocess.run([APP] + list(args), env=self.env, stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT, text=True, timeout=60)
+                              stderr=subprocess.STDOUT, text=True, timeout=60,
+                              preexec_fn=_as_user(self.user))
         return done.returncode, done.stdout
 
-    def add(self, name, device_uri, driver="velnor-203dpi"):
-        """Adds a printer by IPP Create-Printer on this server's port: the sub-commands find a
-        server by a socket that, as root, is one for the whole machine."""
+    def create_printer_request(self, name, device_uri, driver="velnor-203dpi"):
         system_uri = "ipp://127.0.0.1:%d/ipp/system" % self.port
         body = struct.pack(">BBHI", 2, 0, 0x004C, 1) + b"\x01"
         body += _attribute("charset", "attributes-charset", "utf-8")
@@ -156,9 +190,14 @@ class PrinterApp:
         body += _attribute("keyword", "printer-service-type", "print")
         body += _attribute("keyword", "smi55357-driver", driver)
         body += _attribute("uri", "smi55357-device-uri", device_uri)
-        body += b"\x04" + _attribute("name", "printer-name", name) + b"\x03"
-        status, attributes = ipp_post(self.port, "/ipp/system", body)
-        if status >= 0x400:
+        return body + b"\x04" + _attribute("name", "printer-name", name) + b"\x03"
+
+    def add(self, name, device_uri, driver="velnor-203dpi"):
+        """Adds a printer by IPP Create-Printer over the control socket, as this process's
+        user: administration takes root or the server's user there (or a password)."""
+        status, attributes = ipp_post_local(self.socket, "/ipp/system",
+                                            self.create_printer_request(name, device_uri, driver))
+        if status > 0xFF:  # an IPP error, or an HTTP refusal
             raise RuntimeError("adding %s failed: %s" % (name, attributes.get("status-message")))
 
     def uri(self, name):
@@ -268,12 +307,68 @@ def ipp_parse(data):
     return status, attributes
 
 
-def ipp_post(port, path, body, timeout=60):
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
-    connection.request("POST", path, body, {"Content-Type": "application/ipp"})
-    answer = connection.getresponse().read()
+def ipp_post(port, path, body, timeout=60, host="127.0.0.1", headers=None):
+    """An IPP request over TCP: the status code and attributes of the answer; an HTTP refusal
+    (401, 403, 426) gives that HTTP status in place of the IPP one."""
+    connection = http.client.HTTPConnection(host, port, timeout=timeout)
+    connection.request("POST", path, body, dict({"Content-Type": "application/ipp"},
+                                                **(headers or {})))
+    response = connection.getresponse()
+    answer = response.read()
     connection.close()
-    return ipp_parse(answer)
+    return ipp_parse(answer) if response.status == 200 else (response.status, {})
+
+
+class UnixHTTPConnection(http.client.HTTPConnection):
+    """HTTP over a domain socket: the server knows the client by its user."""
+
+    def __init__(self, path, timeout=60):
+        super().__init__("localhost", timeout=timeout)
+        self.path = path
+
+    def connect(self):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.settimeout(self.timeout)
+        self.sock.connect(self.path)
+
+
+def http_local(path, method, resource, body=None, headers=None, user=None, timeout=60):
+    """A request over the control socket at path, by this process or, as root, by user (in a
+    child process of that user): the HTTP status and the answer's bytes."""
+    def run():
+        connection = UnixHTTPConnection(path, timeout)
+        connection.request(method, resource, body, headers or {})
+        response = connection.getresponse()
+        data = response.read()
+        connection.close()
+        return response.status, data
+    if user is None:
+        return run()
+    read_end, write_end = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        os.close(read_end)
+        try:
+            _as_user(user)()
+            status, data = run()
+            out = struct.pack(">H", status) + data
+        except Exception as error:  # reported to the parent as status 0
+            out = struct.pack(">H", 0) + repr(error).encode()
+        with os.fdopen(write_end, "wb") as pipe:
+            pipe.write(out)
+        os._exit(0)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        out = pipe.read()
+    os.waitpid(pid, 0)
+    return struct.unpack(">H", out[:2])[0], out[2:]
+
+
+def ipp_post_local(path, resource, body, user=None):
+    """An IPP request over the control socket: as ipp_post."""
+    status, data = http_local(path, "POST", resource, body, {"Content-Type": "application/ipp"},
+                              user)
+    return ipp_parse(data) if status == 200 else (status, {})
 
 
 def print_job(app, printer, data, document_format, job_attributes=()):
