@@ -166,12 +166,12 @@ class CupsDriverlessTest(unittest.TestCase):
         figure("lp -o print-darkness=100 -o print-speed=15240 arrives with", data[16:40])
         self.assertIn(b"\r\nS3\r\nH8\r\n", data)
         # The printer's defaults, set over IPP, reach every job the queue sends.
-        code, output = ipptool(self.app.uri("label"), "set-darkness-speed.test", darkness=100,
+        code, output = ipptool(self.app.admin_uri("label"), "set-darkness-speed.test", darkness=100,
                                speed=5 * 2540)
         self.assertEqual(code, 0, output)
         data, _ = self.lp(pdf)
         self.assertIn(b"\r\nS5\r\nH15\r\n", data)
-        code, output = ipptool(self.app.uri("label"), "set-darkness-speed.test", darkness=50,
+        code, output = ipptool(self.app.admin_uri("label"), "set-darkness-speed.test", darkness=50,
                                speed=3 * 2540)
         self.assertEqual(code, 0, output)
 

@@ -456,7 +456,7 @@ class EndToEndTest(unittest.TestCase):
 
     def test_label_features_are_kept_and_become_the_printers_commands(self):
         self.app.add("features", self.vp.uri)
-        code, output = ipptool(self.app.uri("features"), "set-label-defaults.test", mode="cutter",
+        code, output = ipptool(self.app.admin_uri("features"), "set-label-defaults.test", mode="cutter",
                                cut=3, gap=40, direction="bottom-first", darkness=100,
                                speed=5 * 2540, left=100, top=200)
         self.assertEqual(code, 0, output)
@@ -472,32 +472,17 @@ class EndToEndTest(unittest.TestCase):
             "features")
         self.assertTrue(printed.startswith(b"N\r\nq812\r\nQ406,20\r\nR8,16\r\nZT\r\n"), printed[:60])
 
-    def test_printer_defaults_set_on_the_web_page_and_over_ipp_are_kept(self):
-        import re
+    def test_printer_defaults_set_over_ipp_are_kept(self):
         from printer_app_support import ipp_post, ipp_request
         app = PrinterApp()
         try:
             app.add("kept", self.vp.uri)
-            code, output = ipptool(app.uri("kept"), "set-label-defaults.test", mode="cutter",
-                                   cut=2, gap=30, direction="top-first", darkness=53,
-                                   speed=3 * 2540, left=100, top=200)
+            # Over TCP the printing defaults page takes a password (-o auth-service): the
+            # defaults are set over the control socket here.
+            code, output = ipptool(app.admin_uri("kept"), "set-label-defaults.test", mode="cutter",
+                                   cut=3, gap=40, direction="bottom-first", darkness=100,
+                                   speed=5 * 2540, left=100, top=200)
             self.assertEqual(code, 0, output)
-            # The printing defaults page: darkness, speed and the vendor attributes.
-            connection = http.client.HTTPConnection("127.0.0.1", app.port, timeout=30)
-            connection.request("GET", "/kept/printing")
-            page = connection.getresponse().read().decode(errors="replace")
-            connection.close()
-            for name in ("print-darkness", "print-speed", "label-mode-configured",
-                         "label-gap-dots", "label-cut-every", "label-direction"):
-                self.assertIn('name="%s"' % name, page)
-            session = re.search(r'name="session" value="([^"]+)"', page).group(1)
-            form = ("session=%s&print-darkness=100&print-speed=5&label-gap-dots=40&"
-                    "label-cut-every=3&label-direction=bottom-first" % session)
-            connection = http.client.HTTPConnection("127.0.0.1", app.port, timeout=30)
-            connection.request("POST", "/kept/printing", form,
-                               {"Content-Type": "application/x-www-form-urlencoded"})
-            self.assertIn("Changes saved", connection.getresponse().read().decode(errors="replace"))
-            connection.close()
             app.stop(keep=True)
             app = PrinterApp(directory=app.dir)
             attributes = ipp_post(app.port, "/ipp/print/kept",
@@ -523,6 +508,7 @@ class EndToEndTest(unittest.TestCase):
             app.stop()
 
     def test_test_page_from_the_web_page(self):
+        import http.client
         import re
         connection = http.client.HTTPConnection("127.0.0.1", self.app.port, timeout=30)
         connection.request("GET", "/label")
