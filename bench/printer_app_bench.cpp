@@ -1,18 +1,23 @@
 // The printer application's raster path: pages per second from a 4x6 in label's raster to the
-// bytes delivered to a file, at 203 and 300 dpi, against writing the same bytes alone; and the
-// time from print-job to the last byte at a loopback printer, beside the same label printed
-// through velnor.h. Prints the ratios and the times at the end.
+// bytes delivered to a file, at 203 and 300 dpi, against writing the same bytes alone; the time
+// from print-job to the last byte at a loopback printer, beside the same label printed through
+// velnor.h; and, as root, a 4x6 in PDF through a private CUPS daemon's driverless queue to the
+// last byte. Prints the ratios and the times at the end. VELNOR_PRINTER_APP in the environment
+// names another build of the program to measure.
 #include <benchmark/benchmark.h>
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -29,7 +34,6 @@ namespace {
 
 using velnor::printer_app::LabelEncoder;
 using velnor::printer_app::LabelSetup;
-using velnor::printer_app::PageRaster;
 using velnor::printer_app::Samples;
 
 // A shipping label's raster in 8-bit gray (0 = black): a frame, lines of text-like marks and a
@@ -70,17 +74,22 @@ struct Label {
 std::string encode(const Label& label) {
   std::string out;
   LabelEncoder encoder(out);
-  LabelSetup setup;
+  LabelSetup setup{};
   setup.width = label.width;
   setup.height = label.height;
+  setup.gap = 24;
+  setup.direction = 'T';
+  setup.speed = 3;
+  setup.darkness = 8;
+  setup.copies = 1;
   encoder.start(setup);
   unsigned char threshold[16];
   std::fill(std::begin(threshold), std::end(threshold), 127);
-  const PageRaster raster{label.width, label.height, Samples::kGray8};
   std::vector<unsigned char> row((label.width + 7) / 8);
   for (int y = 0; y < label.height; ++y) {
     velnor::printer_app::black_row(label.gray.data() + static_cast<std::size_t>(y) * label.width,
-                                   raster, threshold, label.width, row.data());
+                                   label.width, Samples::kGray8, threshold, label.width,
+                                   row.data());
     encoder.add_row(row.data());
   }
   encoder.finish();
@@ -157,15 +166,20 @@ int run_command(const std::vector<std::string>& args, const std::string& tmpdir)
   return pid;
 }
 
+const char* app_program() {
+  const char* program = std::getenv("VELNOR_PRINTER_APP");
+  return program != nullptr && *program ? program : VELNOR_PRINTER_APP;
+}
+
 bool start_server(velnor::testing::TempDir& dir) {
   server = new Server();
   server->dir = dir.path();
   server->port = 20000 + getpid() % 20000;
-  server->pid = run_command(
-      {VELNOR_PRINTER_APP, "server", "-o", "server-port=" + std::to_string(server->port), "-o",
-       "listen-hostname=127.0.0.1", "-o", "spool-directory=" + dir.file("spool"), "-o",
-       "log-file=" + dir.file("app.log"), "-o", "server-options=no-tls"},
-      server->dir);
+  server->pid =
+      run_command({app_program(), "server", "-o", "server-port=" + std::to_string(server->port),
+                   "-o", "listen-hostname=127.0.0.1", "-o", "spool-directory=" + dir.file("spool"),
+                   "-o", "log-file=" + dir.file("app.log"), "-o", "server-options=no-tls"},
+                  server->dir);
   for (int i = 0; i < 200; ++i) {  // until it answers HTTP
     http_t* http = httpConnect2("127.0.0.1", server->port, nullptr, AF_INET, HTTP_ENCRYPTION_NEVER,
                                 1, 100, nullptr);
@@ -244,6 +258,138 @@ void BM_PrintJobToLastByte(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintJobToLastByte)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
+// ---- a PDF through CUPS to the last byte ---------------------------------------------
+
+// A private cupsd with the application's printer as a driverless queue, as the README adds it
+// (root only: cupsd runs its filters as lp).
+struct Cups {
+  pid_t pid = -1;
+  std::string root;
+  std::string socket;
+};
+
+Cups* cups = nullptr;
+std::string pdf_path;
+
+bool wait_for_file(const std::string& path) {
+  struct stat info {};
+  for (int i = 0; i < 200; ++i) {
+    if (stat(path.c_str(), &info) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+void make_lp_dir(const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
+  mkdir(path.c_str(), mode);
+  if (chown(path.c_str(), uid, gid) != 0) std::perror(path.c_str());
+  chmod(path.c_str(), mode);
+}
+
+bool start_cups(velnor::testing::TempDir& dir) {
+  if (geteuid() != 0 || server == nullptr) return false;
+  cups = new Cups();
+  cups->root = dir.file("cups");
+  mkdir(cups->root.c_str(), 0755);
+  const uid_t lp_uid = 7;  // lp on Debian
+  const gid_t lp_gid = 7;
+  for (const char* name : {"run", "spool", "cache", "state", "log"}) {
+    make_lp_dir(cups->root + "/" + name, lp_uid, lp_gid, 0755);
+  }
+  make_lp_dir(cups->root + "/tmp", 0, lp_gid, 01770);
+  cups->socket = cups->root + "/run/cups.sock";
+  std::ofstream(cups->root + "/cupsd.conf")
+      << "Listen " << cups->socket << "\nLogLevel warn\nBrowsing No\nMaxJobs 0\n"
+      << "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+      << "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n";
+  const std::string& r = cups->root;
+  std::ofstream(r + "/cups-files.conf")
+      << "ServerRoot " << r << "\nRequestRoot " << r << "/spool\nCacheDir " << r << "/cache\n"
+      << "StateDir " << r << "/state\nTempDir " << r << "/tmp\nAccessLog " << r
+      << "/log/access_log\nErrorLog " << r << "/log/error_log\nPageLog " << r
+      << "/log/page_log\nUser lp\nGroup lp\nSandboxing Relaxed\n";
+  cups->pid = run_command(
+      {"/usr/sbin/cupsd", "-c", r + "/cupsd.conf", "-s", r + "/cups-files.conf", "-f"}, r);
+  if (!wait_for_file(cups->socket)) return false;
+  setenv("CUPS_SERVER", cups->socket.c_str(), 1);  // for lpadmin
+  cupsSetServer(cups->socket.c_str());
+  const pid_t lpadmin = run_command(
+      {"/usr/sbin/lpadmin", "-p", "label", "-E", "-v",
+       "ipp://127.0.0.1:" + std::to_string(server->port) + "/ipp/print/label", "-m", "everywhere"},
+      r);
+  int status = 0;
+  waitpid(lpadmin, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void stop_cups() {
+  if (cups == nullptr) return;
+  if (cups->pid > 0) {
+    kill(cups->pid, SIGTERM);
+    int status = 0;
+    waitpid(cups->pid, &status, 0);
+  }
+  delete cups;
+  cups = nullptr;
+}
+
+// A 4x6 in page of filled boxes and bars, written as the smallest PDF that holds it.
+void write_pdf(const std::string& path) {
+  std::string content = "0 g\n8 8 272 3 re f\n8 421 272 3 re f\n8 8 3 416 re f\n277 8 3 416 re f\n";
+  for (int line = 0; line < 12; ++line) {
+    for (int x = 20; x < 200; x += 10) {
+      content += std::to_string(x) + " " + std::to_string(400 - line * 15) + " 6 9 re f\n";
+    }
+  }
+  for (int x = 30, i = 0; x < 250; x += 3 + (i % 3) * 2, ++i) {
+    content += std::to_string(x) + " 40 " + std::to_string(1 + i % 2) + " 80 re f\n";
+  }
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 288 432] /Contents 4 0 R /Resources << >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+  };
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    pdf += entry;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << pdf;
+  chmod(path.c_str(), 0644);
+}
+
+void BM_CupsPdfToLastByte(benchmark::State& state) {
+  if (cups == nullptr) {
+    state.SkipWithError("no private CUPS daemon (root only)");
+    return;
+  }
+  for (auto _ : state) {
+    const std::size_t before = printer->document_count();
+    if (cupsPrintFile("label", pdf_path.c_str(), "bench", 0, nullptr) == 0) {
+      state.SkipWithError(cupsLastErrorString());
+      break;
+    }
+    if (!printer->wait_for(before + 1, std::chrono::seconds(30))) {
+      std::ifstream log(cups->root + "/log/error_log");
+      std::fprintf(stderr, "%s\n", std::string(std::istreambuf_iterator<char>(log), {}).c_str());
+      state.SkipWithError("the job did not reach the printer");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_CupsPdfToLastByte)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
 // The same label through velnor.h: its bitmap as one raw-bitmap command, then printed.
 void BM_VelnorHToLastByte(benchmark::State& state) {
   const Label& label = label_at(203);
@@ -287,6 +433,10 @@ int main(int argc, char** argv) {
   velnor::testing::LoopbackPrinter loopback;
   printer = &loopback;
   if (!start_server(dir)) stop_server();
+  pdf_path = dir.file("label.pdf");
+  write_pdf(pdf_path);
+  chmod(dir.path().c_str(), 0755);  // the filters read the PDF as lp
+  if (!start_cups(dir)) stop_cups();
 
   benchmark::Initialize(&argc, argv);
   velnor::bench::RatioReporter reporter;
@@ -300,12 +450,14 @@ int main(int argc, char** argv) {
                        "BM_VelnorHToLastByte/iterations:50/real_time");
   for (const char* name : {"BM_RasterToBytes/203", "BM_RasterToBytes/300",
                            "BM_PrintJobToLastByte/iterations:50/real_time",
-                           "BM_VelnorHToLastByte/iterations:50/real_time"}) {
+                           "BM_VelnorHToLastByte/iterations:50/real_time",
+                           "BM_CupsPdfToLastByte/iterations:20/real_time"}) {
     const double seconds = reporter.seconds(name);
     if (seconds > 0)
       std::printf("%-44s %.2f ms, %.0f a second\n", name, seconds * 1e3, 1 / seconds);
   }
   benchmark::Shutdown();
+  stop_cups();
   stop_server();
   return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The main job: builds the library and prints the sample label; printed to a file (the
-# default, file:label.prn), the label is also drawn beside it as label.png by velnor-preview.
-# Each run starts the file afresh, so it holds this run's label alone.
+# The main job: builds the library, velnor-preview and velnor-printer-app, and prints the
+# sample label; printed to a file (the default, file:label.prn), the label is also drawn beside
+# it as label.png by velnor-preview. Each run starts the file afresh, so it holds this run's
+# label alone.
 #   scripts/print-label.sh [PRINTER]     PRINTER defaults to file:label.prn
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,7 +18,7 @@ if [[ -z "$build" ]]; then
   [[ -f "$build/CMakeCache.txt" ]] || options=(-DVELNOR_BUILD_TESTS=OFF)
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELNOR_WERROR=ON \
     "${options[@]}" >/dev/null
-  cmake --build "$build" --target print_label velnor-preview >/dev/null
+  cmake --build "$build" --target print_label velnor-preview velnor-printer-app >/dev/null
 fi
 printer=${1:-file:label.prn}
 if [[ "$printer" == file:* ]]; then

@@ -7,13 +7,6 @@ using velnor::port::CommandText;
 namespace port = velnor::port;
 namespace commands = velnor::commands;
 
-namespace {
-
-// The cut count as written: a count outside 1..999 (unsigned, so a negative one too) is 1.
-int cut_count(unsigned count) { return count >= 1 && count <= 999 ? static_cast<int>(count) : 1; }
-
-}  // namespace
-
 extern "C" {
 
 VLN_API int VLN_CALL VLN_SetLabelHeight(unsigned height, unsigned gap) {
@@ -30,7 +23,7 @@ VLN_API int VLN_CALL VLN_SetLabelWidth(int width) {
 
 VLN_API int VLN_CALL VLN_SetCoordinateOrigin(int x, int y) {
   return port::run_command(VLN_E_ORIGIN_NOT_OPEN, VLN_E_ORIGIN_APPEND_FAILED,
-                           [&](CommandText& text) { return text.format("R%d,%d\r\n", x, y); });
+                           [&](CommandText& text) { return commands::origin_text(text, x, y); });
 }
 
 VLN_API int VLN_CALL VLN_SetPrintSpeed(int speed) {
@@ -46,8 +39,9 @@ VLN_API int VLN_CALL VLN_SetDarkness(int darkness) {
 }
 
 VLN_API int VLN_CALL VLN_SetDirection(char direction) {
-  return port::run_command(VLN_E_DIRECTION_NOT_OPEN, VLN_E_DIRECTION_APPEND_FAILED,
-                           [&](CommandText& text) { return text.format("Z%c\r\n", direction); });
+  return port::run_command(
+      VLN_E_DIRECTION_NOT_OPEN, VLN_E_DIRECTION_APPEND_FAILED,
+      [&](CommandText& text) { return commands::direction_text(text, direction); });
 }
 
 VLN_API int VLN_CALL VLN_SetPrinterState(char state) {
@@ -89,14 +83,13 @@ VLN_API int VLN_CALL VLN_DisableErrorReport(void) {
 
 VLN_API int VLN_CALL VLN_CutPage(unsigned count) {
   return port::run_command(VLN_E_CUT_NOT_OPEN, VLN_E_CUT_APPEND_FAILED, [&](CommandText& text) {
-    return text.format("#UM>CP%3d\r\n", cut_count(count));
+    return text.format("#UM>CP%3d\r\n", commands::cut_count(count));
   });
 }
 
 VLN_API int VLN_CALL VLN_CutPageTmp(unsigned count) {
-  return port::run_command(VLN_E_CUT_NOT_OPEN, VLN_E_CUT_APPEND_FAILED, [&](CommandText& text) {
-    return text.format("CT%d\r\n", cut_count(count));
-  });
+  return port::run_command(VLN_E_CUT_NOT_OPEN, VLN_E_CUT_APPEND_FAILED,
+                           [&](CommandText& text) { return commands::cut_text(text, count); });
 }
 
 }  // extern "C"

@@ -11,7 +11,9 @@ namespace commands = velnor::commands;
 
 namespace {
 
-bool in_label_range(unsigned value) { return value >= 1 && value <= 65535; }
+bool in_label_range(unsigned value) {
+  return value >= commands::kMinPrintCount && value <= commands::kMaxPrintCount;
+}
 
 }  // namespace
 

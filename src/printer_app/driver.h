@@ -1,6 +1,8 @@
-// The PAPPL driver of the label printers: their two resolutions, the label media users buy,
-// darkness and speed, and the job callbacks that turn each page's raster into the printer's
-// commands or pass a job in the printer's own language through.
+// The PAPPL driver of the label printers: one table of models (driver name, make and model,
+// resolution), the label media users buy with the 4x6 in label loaded and the default, darkness,
+// speed, label modes, offsets, print direction, gap and cut interval, the test page, and the
+// job callbacks that turn each page into the printer's commands or pass a job in the printer's
+// own language through.
 #ifndef VELNOR_PRINTER_APP_DRIVER_H_
 #define VELNOR_PRINTER_APP_DRIVER_H_
 
@@ -11,7 +13,7 @@ namespace velnor::printer_app {
 // The document format of a job in the printer's command language.
 inline constexpr const char* kRawFormat = "application/vnd.velnor-label";
 
-// The drivers (one per resolution) for papplSystemSetPrinterDrivers.
+// The drivers (one per model) for papplSystemSetPrinterDrivers.
 pappl_pr_driver_t* drivers();
 int driver_count();
 
@@ -20,11 +22,12 @@ bool driver_callback(pappl_system_t* system, const char* driver_name, const char
                      const char* device_id, pappl_pr_driver_data_t* data, ipp_t** attrs,
                      void* context);
 
-// The driver for a device that announces one of these printers, else null.
+// The driver for a device whose IEEE 1284 device ID names one of these printers, else null:
+// the model whose resolution its MDL field gives ("... 300dpi"), else the first.
 const char* autoadd_callback(const char* device_info, const char* device_uri, const char* device_id,
                              void* context);
 
-// Gives every new printer its supply (the label roll) and ready media.
+// Gives every new printer its supply, the label roll.
 void create_callback(pappl_printer_t* printer, void* context);
 
 // The format of a document sent as application/octet-stream that PAPPL did not recognise: the

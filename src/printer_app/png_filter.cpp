@@ -25,6 +25,7 @@ bool refuse(pappl_job_t* job, const char* why) {
   return false;
 }
 
+// Frees what libpng holds for the image, then the image itself.
 struct ImageFree {
   void operator()(png_image* image) const {
     png_image_free(image);
@@ -85,9 +86,12 @@ bool png_filter(pappl_job_t* job, pappl_device_t* device, void*) {
     return refuse(job, "The PNG file is damaged or ends early.");
   }
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
+  // A PNG that gives no resolution is taken as drawn for this printer, dot for dot: PAPPL
+  // would otherwise scale it to the label whatever its size.
+  const int resolution = ppi > 0 ? ppi : options->printer_resolution[0];
   const bool printed =
       papplJobFilterImage(job, device, options, pixels.data(), static_cast<int>(width),
-                          static_cast<int>(height), 1, ppi, false);
+                          static_cast<int>(height), 1, resolution, false);
   papplJobDeletePrintOptions(options);
   return printed;
 }

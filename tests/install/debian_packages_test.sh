@@ -2,8 +2,10 @@
 # The Debian packages as a user installs them. apt-get installs the set into a throwaway root,
 # an overlay of this machine's own root that is dropped afterwards, so the machine and the
 # tree's own tests never see an installed copy. There the README's C, Python and C# examples,
-# copied out of the README, run exactly as written against the installed files; then a purge
-# must leave nothing of the packages behind.
+# copied out of the README, run exactly as written against the installed files, and so do its
+# commands that install the printer application, start it as a service and add a printer (in a
+# network namespace of their own, so that its port is private); then a purge must leave nothing
+# of the packages behind.
 #   debian_packages_test.sh PACKAGES_DIR SOURCE_DIR VELNOR_PREVIEW
 # VELNOR_PREVIEW is the build tree's program, which draws the label the installed one must draw.
 # Exit status 77 (skipped) when not root or no overlay can be mounted here.
@@ -19,7 +21,7 @@ unshare --mount --propagation private mount -t overlay overlay \
   -o "lowerdir=$probe/lower,upperdir=$probe/upper,workdir=$probe/scratch" "$probe/merged" \
   2>/dev/null || { rm -rf "$probe"; echo "no overlay mounts here: skipped"; exit 77; }
 rm -rf "$probe"
-debs=("$packages"/{libvelnor2,libvelnor-dev,velnor-preview,python3-velnor}_*.deb)
+debs=("$packages"/{libvelnor2,libvelnor-dev,velnor-preview,python3-velnor,velnor-printer-app}_*.deb)
 for deb in "${debs[@]}"; do [[ -f $deb ]] || { echo "missing $deb"; exit 1; }; done
 # The Java binding's package; the README's Pascal, Java and JavaScript examples run as well (those
 # whose compilers or runtimes this machine has).
@@ -33,7 +35,7 @@ mkdir -p "$work"/{upper,scratch,root} "$share/debs" "$share/examples"
 cp "${debs[@]}" "$share/debs/"
 cp "$here/installed_packages_check.sh" "$share/"
 /usr/bin/python3 "$here/readme_examples.py" "$source/README.md" "$share/examples" \
-  label.c label-c.sh label.py label-py.sh label.cs label-cs.sh
+  label.c label-c.sh label.py label-py.sh label.cs label-cs.sh printer-app-service.sh
 mkdir -p "$share/examples/bindings/dotnet"
 cp "$source"/bindings/dotnet/{Velnor.cs,LabelPrinter.cs,App.config} \
   "$share/examples/bindings/dotnet/"
@@ -58,4 +60,4 @@ unshare --mount --propagation private bash -euo pipefail -c '
   env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     chroot "$root" bash /velnor-test/installed_packages_check.sh /velnor-test
 ' unshare-root "$work" "$share"
-echo "the Debian packages install, serve the README's C, Python and C# examples and purge cleanly"
+echo "the Debian packages install, serve the README's C, Python and C# examples and its printer application commands, and purge cleanly"

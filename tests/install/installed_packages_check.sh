@@ -4,7 +4,7 @@
 #   installed_packages_check.sh SHARE_DIR
 set -euo pipefail
 share=$1
-names=(libvelnor2 libvelnor-dev velnor-preview python3-velnor)
+names=(libvelnor2 libvelnor-dev velnor-preview python3-velnor velnor-printer-app)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 names+=(libvelnor-java)
 
@@ -53,6 +53,54 @@ else
   echo "no Mono here (mono-mcs, mono-runtime): the C# example is not run"
 fi
 
+# The README's commands that install the printer application, start it as a service and add a
+# printer, as written, in a network namespace of their own (the service's port is fixed). No
+# systemd runs here: sudo and systemctl are stand-ins, systemctl doing for the installed unit what
+# systemd does (its StateDirectory, its ExecStart as the service).
+mkdir -p shims run-printer-app/build
+ln -s "$share/debs" run-printer-app/build/packages
+printf '#!/bin/sh\nexec "$@"\n' >shims/sudo
+cat >shims/systemctl <<'SYSTEMCTL'
+#!/bin/bash
+set -euo pipefail
+[[ $# -eq 3 && $1 == enable && $2 == --now ]] || { echo "systemctl stand-in: $*" >&2; exit 1; }
+unit=/lib/systemd/system/$3.service
+key() { sed -n "s/^$1=//p" "$unit"; }
+command=$(key ExecStart)
+port=$(grep -o 'server-port=[0-9]*' <<<"$command" | cut -d= -f2)
+user=$(key User) group=$(key Group)
+groups=$(for name in $(key SupplementaryGroups); do getent group "$name" | cut -d: -f3; done)
+mkdir -p "/var/lib/$(key StateDirectory)" "/run/$(key RuntimeDirectory)"
+chown "$user:$group" "/var/lib/$(key StateDirectory)" "/run/$(key RuntimeDirectory)"
+chmod "$(key StateDirectoryMode)" "/var/lib/$(key StateDirectory)"
+chmod "$(key RuntimeDirectoryMode)" "/run/$(key RuntimeDirectory)"
+# shellcheck disable=SC2046,SC2086
+setsid setpriv --reuid="$user" --regid="$group" --groups="$(echo $groups | tr ' ' ,)" \
+  env $(key Environment) bash -c 'umask "$0" && exec "$@"' "$(key UMask)" $command \
+  >"$SERVICE_LOG" 2>&1 </dev/null &
+echo $! >"$SERVICE_PID"
+for _ in $(seq 200); do
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && exit 0
+  sleep 0.1
+done
+echo "the service did not start: $(cat "$SERVICE_LOG")" >&2
+exit 1
+SYSTEMCTL
+chmod +x shims/sudo shims/systemctl
+export SERVICE_LOG=$share/service.log SERVICE_PID=$share/service.pid
+(cd run-printer-app && PATH="$share/shims:$PATH" unshare --net bash -c '
+  ip link set lo up
+  status=0
+  bash -euo pipefail "$1/examples/printer-app-service.sh" >"$1/printer-app.log" 2>&1 || status=$?
+  [[ -f $SERVICE_PID ]] && kill "$(cat "$SERVICE_PID")" && sleep 0.5
+  exit "$status"' printer-app "$share") ||
+  { cat printer-app.log "$SERVICE_LOG"; fail "the README's printer application commands"; }
+grep -q "^label" printer-app.log || { cat printer-app.log; fail "the printer added is not listed"; }
+grep -q "^ExecStart=/usr/bin/velnor-printer-app " /lib/systemd/system/velnor-printer-app.service ||
+  fail "the installed unit does not name /usr/bin/velnor-printer-app"
+! grep -E "^[EW] \[" "$SERVICE_LOG" | grep -v "\[Job " ||
+  fail "the service's start was not quiet: $(cat "$SERVICE_LOG")"
+
 # The CMake package of libvelnor-dev.
 mkdir cmake-host
 printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' 'project(host C)' \
@@ -71,10 +119,12 @@ done
 left=()
 while IFS= read -r path; do
   [[ $path != /. ]] && [[ -e $path || -L $path ]] || continue
-  # Directories the system keeps for other packages.
-  [[ -d $path && ! -L $path && -n $(dpkg -S "$path" 2>/dev/null) ]] && continue
+  # Directories the system keeps for other packages (or links to them, as /lib is on a merged
+  # /usr).
+  [[ -d $path && -n $(dpkg -S "$(realpath "$path")" 2>/dev/null) ]] && continue
   left+=("$path")
 done <<<"$owned"
 ((${#left[@]} == 0)) || fail "left after the purge: ${left[*]}"
 ! ldconfig -p | grep -q libvelnor || fail "the loader's cache still lists libvelnor"
+[[ ! -e /var/lib/velnor-printer-app ]] || fail "the purge left /var/lib/velnor-printer-app"
 echo "installed, ran the README's examples, purged cleanly"

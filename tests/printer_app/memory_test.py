@@ -1,6 +1,6 @@
 """A raster wider than the label, under valgrind: PAPPL's raster path dithers such a line
-past its buffer when 1-bit output is forced; here it is clipped, every write stays inside its
-block, and the next job prints."""
+past its buffer when 1-bit output is forced; here it is fitted to the label (or cut to it under
+print-scaling none), every write stays inside its block, and the next job prints."""
 
 import os
 import shutil
@@ -14,7 +14,7 @@ from printer_app_support import (PrinterApp, VirtualPrinter, print_job, pwg, pwg
 
 
 class TooWideRasterTest(unittest.TestCase):
-    def test_too_wide_8_bit_rasters_are_clipped_inside_their_buffers(self):
+    def test_too_wide_8_bit_rasters_stay_inside_their_buffers(self):
         work = tempfile.mkdtemp(prefix="memory-")
         os.chmod(work, 0o777)  # the server's user writes the log
         log = os.path.join(work, "valgrind.log")
@@ -23,14 +23,17 @@ class TooWideRasterTest(unittest.TestCase):
         try:
             app.add("label", vp.uri)
             media = [("keyword", "media", "oe_4x2-label_4x2in")]
-            for width in (1725, 32767):
-                with self.subTest(width=width):
+            for width, scaling in ((1725, "auto"), (32767, "none")):
+                with self.subTest(width=width, scaling=scaling):
                     data = pwg(pwg_page(width, 30, bytes([0] * 40 + [255] * (width - 80) +
                                                          [0] * 40)))
-                    job, _ = print_job(app, "label", data, "image/pwg-raster", media)
+                    job, _ = print_job(app, "label", data, "image/pwg-raster",
+                                       media + [("keyword", "print-scaling", scaling)])
                     attributes = wait_job_done(app, "label", job, limit=120)
                     self.assertEqual(attributes["job-state"][0], 9, attributes)
-                    self.assertIn("clipped", attributes["job-state-message"][0])
+                    if scaling == "none":
+                        self.assertIn("is cut to the label",
+                                      attributes["job-state-message"][0])
             job, _ = print_job(app, "label", pwg(pwg_page(812, 10, bytes(812))),
                                "image/pwg-raster", media)
             self.assertEqual(wait_job_done(app, "label", job, limit=120)["job-state"][0], 9)

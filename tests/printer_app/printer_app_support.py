@@ -173,6 +173,11 @@ class PrinterApp:
         """The control socket of a per-user server (this test's servers are never root)."""
         return os.path.join(self.dir, "velnor-printer-app-%d" % self.uid, "velnor-printer-app.sock")
 
+    def admin_uri(self, name):
+        """The printer's URI over the control socket, where this process's user administers."""
+        import urllib.parse
+        return "ipp://%s/ipp/print/%s" % (urllib.parse.quote(self.socket, safe=""), name)
+
     def command(self, *args):
         """A sub-command against this server: its exit status and output."""
         done = subprocess.run([APP] + list(args), env=self.env, stdout=subprocess.PIPE,
