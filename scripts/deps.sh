@@ -24,9 +24,9 @@ test_packages=(
   # a face with no bold or italic file, for the text device's synthetic bold and slant
   fonts-noto-mono
   cups cups-client netpbm libzxing-dev
-  # the virtual printer's browser test, the fuzz targets; the studio's browser test
-  # (playwright-core from npm's registry)
-  chromium clang libclang-rt-14-dev nodejs npm
+  # the virtual printer's browser test, the fuzz targets (the studio's browser test takes
+  # playwright-core from npm's registry: Node.js and npm come below)
+  chromium clang libclang-rt-14-dev
   # the printer application's tests (IPP clients, CUPS driverless, valgrind, PNG labels)
   cups-ipp-utils cups-filters ghostscript poppler-utils valgrind zint python3-zxing-cpp
   # the bindings' tests
@@ -62,8 +62,8 @@ case "${1:-}" in
   *) echo "usage: $0 [package|test|windows]" >&2; exit 2 ;;
 esac
 
-# npm packs the Node.js package. A Node.js of another source (with its own npm) does as well as
-# Debian's, which it would conflict with.
+# npm packs the Node.js package and fetches the studio's browser driver. A Node.js of another
+# source (with its own npm) does as well as Debian's, which it would conflict with.
 if [[ ${1:-} =~ ^(package|test|windows)$ ]] && ! command -v npm >/dev/null; then
   packages+=(nodejs npm)
 fi
