@@ -37,10 +37,10 @@ SEND_FILE = b"; sent\r\n"
 
 
 def load_generator():
-    spec = importlib.util.spec_from_file_location("generator",
-                                                  SOURCE / "scripts" / "generate-bindings.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("generator",
+                                                   SOURCE / "scripts" / "generate-bindings.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     module.use_root(SOURCE)
     return module
 
