@@ -68,7 +68,9 @@ for attempt in 1 2; do
 done
 [[ -n $studio_pid ]] || fail "the studio did not start: $(cat "$work/studio.out")"
 page=http://127.0.0.1:$port
-curl -sf "$page/studio" | grep -q "<title>velnor studio</title>" || fail "no studio page"
+# The line is printed as the server starts listening: under wine on a slow machine the first
+# connection can still be refused, so it is tried again for a while.
+curl -sf --retry 30 --retry-delay 1 --retry-connrefused --max-time 60 "$page/studio" | grep -q "<title>velnor studio</title>" || fail "no studio page"
 curl -sf -o /dev/null "$page/codemirror.js" || fail "no editor"
 curl -sf --data-binary "@$golden/sample_label.prn" "$page/api/preview" >"$work/preview.json" ||
   fail "the studio did not draw the sample label"
